@@ -1,0 +1,55 @@
+#include "console/help.h"
+
+#include "console/messages.h"
+
+namespace {
+
+// Fixed colours on blue, whatever the console had before.
+const unsigned kFill = 0x1A;
+const unsigned kDescription = 0x12;
+const unsigned kName = 0x1F;
+const unsigned kBracket = 0x1C;
+const unsigned kExplanation = 0x1E;
+const unsigned kNote = 0x17;
+
+}  // namespace
+
+bool wants_command_window(const std::string& reply) {
+  // A UTF-8 terminal sends the Cyrillic letters as two bytes, a console
+  // in code page 866 as one.
+  return reply == "C" || reply == "c" || reply == "\xD0\xA1" ||
+         reply == "\xD1\x81" || reply == "\x91" || reply == "\xE1";
+}
+
+Message help_screen() {
+  Message m;
+  append(&m, kFill, text::kHelpTitle);
+  append(&m, kDescription, text::kHelpDescription);
+  append(&m, kDescription,
+         std::string(text::kHelpVersion) + text::kHelpAuthor + "   " +
+             text::kHelpAddress + "\n\n");
+  append(&m, kName, std::string(platform::kProgramFile) + " ");
+  append(&m, kBracket, "[");
+  append(&m, kName, "/off");
+  append(&m, kBracket, "] [");
+  append(&m, kName, "/dos");
+  append(&m, kBracket, "] <");
+  append(&m, kName, text::kUsageInputName);
+  append(&m, kBracket, "> [");
+  append(&m, kName, text::kUsageOutputName);
+  append(&m, kBracket, "]\n\n");
+  append(&m, kExplanation, text::kHelpParameters);
+  append(&m, kNote, text::kHelpOffer);
+  return m;
+}
+
+void run_help_screen(const Console& console) {
+  platform::set_title(console.handle, text::kWindowTitle);
+  set_text_attribute(console, kFill);
+  clear_screen(console);
+  show(console, help_screen());
+  set_text_attribute(console, kName);
+  std::string reply;
+  if (platform::read_line(&reply) && wants_command_window(reply))
+    platform::start_command_window();
+}

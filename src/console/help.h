@@ -1,0 +1,20 @@
+// The screen a run without parameters shows.
+#ifndef KIRTRAN_CONSOLE_HELP_H_
+#define KIRTRAN_CONSOLE_HELP_H_
+
+#include <string>
+
+#include "console/console.h"
+
+// Whether a reply to the help screen's offer asks for a new command
+// window: one character, the Latin or Cyrillic C in either case.
+bool wants_command_window(const std::string& reply);
+
+// The help screen's texts in their colours, from the title to the offer.
+Message help_screen();
+
+// Shows the help screen, reads the reply and starts a command window
+// when asked to.  Leaves the console blue: the new window continues it.
+void run_help_screen(const Console& console);
+
+#endif  // KIRTRAN_CONSOLE_HELP_H_

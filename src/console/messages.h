@@ -1,0 +1,73 @@
+// Every text the program shows, in one place, as UTF-8.
+#ifndef KIRTRAN_CONSOLE_MESSAGES_H_
+#define KIRTRAN_CONSOLE_MESSAGES_H_
+
+namespace text {
+
+constexpr char kFrameLine[] = " : : : :\n";
+constexpr char kFailurePrefix[] = "Программа не выполнена\n";
+
+constexpr char kBadParameters[] =
+    "Неверное указание параметров командной строки";
+constexpr char kTooManyParameters[] =
+    "Количество параметров командной строки больше четырех";
+constexpr char kFile[] = "Файл ";
+constexpr char kNotFound[] = " не найден";
+constexpr char kEmpty[] = " пуст";
+constexpr char kFormat[] = "Формат файла ";
+constexpr char kNotSupported[] = " не поддерживается";
+constexpr char kCannotOpen[] = "Невозможно открыть файл ";
+constexpr char kCannotCreateTemp[] = "Невозможно создать временный файл";
+constexpr char kCannotWriteTemp[] = "Запись во временный файл невозможна";
+constexpr char kDirectory[] = "Каталог ";
+constexpr char kDoesNotExist[] = " не существует";
+constexpr char kNoAccess[] = "Нет доступа к файлу ";
+
+constexpr char kReplaceFile[] = "Заменить файл ";
+constexpr char kOverwriteFile[] = "Перезаписать существующий файл ";
+constexpr char kYesNo[] = "? [Y(да)/N(нет)] ";
+constexpr char kRefused[] = "Выполнение программы прервано пользователем\n";
+
+constexpr char kSuccess[] = "Успешное завершение программы \n";
+constexpr char kRecodingTime[] = "Время перекодирования: ";
+constexpr char kSeconds[] = " сек\n";
+constexpr char kLineCount[] = "Число строк в файле ";
+
+// The help screen.
+constexpr char kWindowTitle[] = "DOS 866 <=> WIN 1251";
+constexpr char kHelpTitle[] = "   З Н А К О В Е Р Т\n";
+constexpr char kHelpDescription[] =
+    "Утилита для перекодирования текстовых файлов (DOS 866 <=> WIN 1251)\n";
+constexpr char kHelpVersion[] = "версия: 1.2.1   автор: ";
+constexpr char kHelpAuthor[] = "проект kirtran";
+constexpr char kHelpAddress[] = "репозиторий kirtran";
+constexpr char kUsageInputName[] = "имя исходного файла";
+constexpr char kUsageOutputName[] = "имя выходного файла";
+constexpr char kHelpParameters[] =
+    "   /off - перезапись выходного файла без подтверждения;\n"
+    "          при отсутствии данного параметра (по умолчанию)\n"
+    "          выдается запрос на перезапись существующего файла\n"
+    "\n"
+    "   /dos - противоположное направление перекодирования: WIN->DOS;\n"
+    "          при отсутствии данного параметра (по умолчанию)\n"
+    "          направление перекодирования: DOS->WIN\n"
+    "\n"
+    "   имя исходного файла - обязательный параметр для выполнения "
+    "перекодирования\n"
+    "\n"
+    "   имя выходного файла - необязательный параметр, при его отсутствии\n"
+    "                         перезаписывается исходный файл\n"
+    "\n";
+constexpr char kHelpOffer[] =
+    "Дополнительно: на сайте автора размещены примеры командных сценариев "
+    "(bat, cmd)\n"
+    "               перекодирования групп файлов с использованием утилиты "
+    "kirtran\n"
+    "\n"
+    "Для завершения нажмите [Enter]; для запуска нового окна командной "
+    "строки\n"
+    "введите [C] и нажмите [Enter] ";
+
+}  // namespace text
+
+#endif  // KIRTRAN_CONSOLE_MESSAGES_H_

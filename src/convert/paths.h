@@ -1,0 +1,27 @@
+// Checks on the input and output paths before anything is read or written.
+#ifndef KIRTRAN_CONVERT_PATHS_H_
+#define KIRTRAN_CONVERT_PATHS_H_
+
+#include <string>
+
+#include "driver/exit_code.h"
+#include "driver/options.h"
+
+// Exists and is not a directory.
+bool is_plain_file(const std::string& path);
+bool is_directory(const std::string& path);
+
+// The last component of `path` as the success report shows it, at most 255
+// bytes.  `separators` are the characters that end a directory part; the
+// first character of a path is never taken as one.
+std::string display_name(const std::string& path, const char* separators);
+
+// The directory that must exist for `path` to be created, possibly empty
+// (then the current directory or the root is meant, which always exist).
+std::string output_directory(const std::string& path, const char* separators);
+
+// The input must be a file and the output's directory must exist: passes,
+// or fails with 802 (quoting the input) or 808 (quoting the directory).
+Outcome check_paths(const RunOptions& options);
+
+#endif  // KIRTRAN_CONVERT_PATHS_H_

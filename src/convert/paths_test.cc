@@ -1,0 +1,111 @@
+#include "convert/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace {
+
+struct PathCase {
+  std::string path;
+  std::string name;
+  std::string directory;
+};
+
+// Windows' separators: backslash, slash and colon.
+const char kWindows[] = "\\/:";
+
+TEST(PathsTest, WindowsPaths) {
+  const PathCase cases[] = {
+      {"out.txt", "out.txt", ""},
+      {"docs\\out.txt", "out.txt", "docs"},
+      {"docs/out.txt", "out.txt", "docs"},
+      {"C:\\out.txt", "out.txt", "C:\\"},
+      {"C:out.txt", "out.txt", "C:"},
+      {"\\out.txt", "\\out.txt", ""},  // position 0 is never a separator
+      {"docs\\", "", "docs"},
+      {"docs\\\\out.txt", "out.txt", "docs\\\\"},
+      {"\\\\host\\share\\f.txt", "f.txt", "\\\\host\\share"},
+      {"a/b/c.txt", "c.txt", "a/b"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.name, display_name(c.path, kWindows));
+    EXPECT_EQ(c.directory, output_directory(c.path, kWindows));
+  }
+}
+
+TEST(PathsTest, PosixPathsKeepBackslashAndColonInNames) {
+  const PathCase cases[] = {
+      {"out.txt", "out.txt", ""},
+      {"docs/out.txt", "out.txt", "docs"},
+      {"/out.txt", "/out.txt", ""},
+      {"/home/u/out.txt", "out.txt", "/home/u"},
+      {"docs//out.txt", "out.txt", "docs//"},
+      {"docs/", "", "docs"},
+      {"a:b\\c.txt", "a:b\\c.txt", ""},
+      {"d/a:b.txt", "a:b.txt", "d"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.name, display_name(c.path, "/"));
+    EXPECT_EQ(c.directory, output_directory(c.path, "/"));
+  }
+}
+
+TEST(PathsTest, LongNameIsCutButDirectoryIsNot) {
+  std::string name(300, 'n');
+  EXPECT_EQ(std::string(255, 'n'), display_name("dir/" + name, "/"));
+  EXPECT_EQ("dir", output_directory("dir/" + name, "/"));
+  EXPECT_EQ(std::string(255, 'n'), display_name(name, "/"));
+}
+
+class CheckPathsTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(CheckPathsTest, OrderAndOutcomes) {
+  dir_.write("in.txt", "x\r\n");
+  dir_.make_directory("sub");
+  struct Case {
+    const char* input;
+    const char* output;
+    ExitCode code;
+    const char* quoted;
+  } cases[] = {
+      {"in.txt", "in.txt", ExitCode::Success, ""},
+      {"in.txt", "new.txt", ExitCode::Success, ""},
+      {"in.txt", "sub/new.txt", ExitCode::Success, ""},
+      // A directory as output passes here and fails at the replacement.
+      {"in.txt", "sub", ExitCode::Success, ""},
+      {"missing.txt", "in.txt", ExitCode::InputNotFound, "missing.txt"},
+      {"sub", "out.txt", ExitCode::InputNotFound, "sub"},
+      // The input is checked first.
+      {"missing.txt", "nodir/out.txt", ExitCode::InputNotFound, "missing.txt"},
+      {"in.txt", "nodir/out.txt", ExitCode::OutputDirectoryMissing, "nodir"},
+      {"in.txt", "in.txt/x", ExitCode::OutputDirectoryMissing, "in.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+    RunOptions options;
+    options.input_path = c.input;
+    options.output_path = c.output;
+    Outcome outcome = check_paths(options);
+    EXPECT_EQ(c.code, outcome.code);
+    EXPECT_EQ(c.quoted, outcome.path);
+  }
+}
+
+TEST_F(CheckPathsTest, Predicates) {
+  dir_.write("f", "x");
+  dir_.make_directory("d");
+  EXPECT_TRUE(is_plain_file("f"));
+  EXPECT_FALSE(is_plain_file("d"));
+  EXPECT_FALSE(is_plain_file("none"));
+  EXPECT_TRUE(is_directory("d"));
+  EXPECT_FALSE(is_directory("f"));
+  EXPECT_FALSE(is_directory("none"));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "convert/recode.h"
+
+#include <vector>
+
+#include "convert/temp_file.h"
+
+namespace {
+
+// Large enough that system calls cost little next to the recoding, small
+// enough to stay in the cache between reading and writing.
+const size_t kBlockSize = 128 * 1024;
+
+// One pass over the input: read a block, check and recode it, write it.
+Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
+                     platform::FileHandle temp, TextScan* scan) {
+  std::vector<unsigned char> buffer(kBlockSize);
+  for (;;) {
+    int64_t n = platform::read_file(input, buffer.data(), buffer.size());
+    if (n < 0)
+      return failed(ExitCode::CannotOpenInput, options.input_path);
+    if (n == 0)
+      return passed();
+    size_t size = static_cast<size_t>(n);
+    if (!recode_block(options.direction, scan, buffer.data(), size))
+      return failed(ExitCode::FormatNotSupported, options.input_path);
+    if (!platform::write_file(temp, buffer.data(), size))
+      return failed(ExitCode::CannotWriteTemp);
+  }
+}
+
+}  // namespace
+
+bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
+                  size_t size) {
+  const unsigned char* table = recode_table(direction);
+  unsigned char previous = scan->last;
+  uint64_t line_feeds = 0;
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char c = data[i];
+    if (c <= 0x1A) {
+      if (c == 0 || c == 0x1A || (c == '\n' && previous != '\r'))
+        return false;
+      line_feeds += c == '\n';
+    }
+    previous = c;
+    data[i] = table[c];
+  }
+  scan->bytes += size;
+  scan->line_feeds += line_feeds;
+  if (size > 0)
+    scan->last = previous;
+  return true;
+}
+
+uint64_t line_count(const TextScan& scan) {
+  if (scan.bytes == 0)
+    return 0;
+  return scan.line_feeds + (scan.last == '\n' ? 0 : 1);
+}
+
+Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
+  platform::FileHandle input;
+  if (!platform::open_for_reading(options.input_path, &input))
+    return failed(ExitCode::CannotOpenInput, options.input_path);
+  uint64_t size = 0;
+  bool size_known = platform::file_size(input, &size);
+  if (size_known && size == 0) {
+    platform::close_file(input);
+    return failed(ExitCode::InputEmpty, options.input_path);
+  }
+
+  recoded->start_tick = platform::tick_ms();
+  if (!create_temp_file("", &recoded->temp_name, &recoded->temp)) {
+    platform::close_file(input);
+    return failed(ExitCode::CannotCreateTemp);
+  }
+
+  TextScan scan;
+  Outcome outcome = copy_recoded(options, input, recoded->temp, &scan);
+  platform::close_file(input);
+  // The last check: a file that grew or shrank while we read it, or whose
+  // size the system would not tell, is not what we verified.
+  if (outcome.code == ExitCode::Success && (!size_known || scan.bytes != size))
+    outcome = failed(ExitCode::FormatNotSupported, options.input_path);
+  if (outcome.code != ExitCode::Success) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    return outcome;
+  }
+  recoded->line_count = line_count(scan);
+  return passed();
+}

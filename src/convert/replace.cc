@@ -1,0 +1,177 @@
+#include "convert/replace.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "console/messages.h"
+#include "convert/paths.h"
+#include "convert/temp_file.h"
+
+namespace {
+
+const size_t kCopyBlockSize = 128 * 1024;
+
+// Asks until an answer comes; the end of the input counts as no.
+Answer ask_to_replace(const Console& console, const RunOptions& options) {
+  const Palette& palette = console.palette;
+  bool same_file = options.input_path == options.output_path;
+  for (;;) {
+    Message question;
+    append(&question, palette.accent,
+           same_file ? text::kReplaceFile : text::kOverwriteFile);
+    append_quoted(&question, palette.accent, palette, options.output_path,
+                  false);
+    append(&question, palette.accent, text::kYesNo);
+    show(console, question);
+    set_text_attribute(console, console.base);
+
+    std::string reply;
+    if (!platform::read_line(&reply)) {
+      // The cursor still stands after the question.
+      write_text(console, "\n");
+      return Answer::NoAnswer;
+    }
+    Answer answer = parse_answer(reply);
+    if (answer != Answer::NoAnswer)
+      return answer;
+  }
+}
+
+// Gives the finished temporary file the output's permissions (or a new
+// file's) and closes it; an existing file is only replaced by data that
+// is on the disk.
+Outcome finish_temp_file(platform::FileHandle* file, const std::string& model,
+                         bool replacing) {
+  if (replacing)
+    platform::copy_permissions(*file, model);
+  else
+    platform::set_default_permissions(*file);
+  bool ok = !replacing || platform::flush_to_disk(*file);
+  ok = platform::close_file(*file) && ok;
+  *file = platform::kNoFile;
+  return ok ? passed() : failed(ExitCode::CannotWriteTemp);
+}
+
+// Renames a temporary file of ours onto the target.  Interrupts wait, so
+// the cleanup never removes a name that is already the output's.
+platform::RenameResult move_into_place(const std::string& temp,
+                                       const std::string& target) {
+  platform::hold_interrupts();
+  platform::RenameResult result = platform::rename_over(temp, target);
+  if (result == platform::RenameResult::Done)
+    platform::unguard_file(temp);
+  platform::release_interrupts();
+  return result;
+}
+
+bool copy_file_data(const std::string& from, platform::FileHandle to) {
+  platform::FileHandle input;
+  if (!platform::open_for_reading(from, &input))
+    return false;
+  std::vector<unsigned char> buffer(kCopyBlockSize);
+  bool ok = true;
+  for (;;) {
+    int64_t n = platform::read_file(input, buffer.data(), buffer.size());
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!platform::write_file(to, buffer.data(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  platform::close_file(input);
+  return ok;
+}
+
+// A rename cannot cross file systems: the text goes into a second
+// temporary file beside the target first, and that one is renamed.
+bool move_across_devices(const std::string& temp, const std::string& target,
+                         bool replacing) {
+  std::string directory = platform::directory_of(target);
+  std::string second;
+  platform::FileHandle file;
+  if (!create_temp_file(directory + "/", &second, &file))
+    return false;
+  if (!copy_file_data(temp, file) ||
+      finish_temp_file(&file, target, replacing).code != ExitCode::Success ||
+      move_into_place(second, target) != platform::RenameResult::Done) {
+    discard_temp_file(second, &file);
+    return false;
+  }
+  return true;
+}
+
+void report_success(const Console& console, const RunOptions& options,
+                    const std::string& display_name,
+                    const RecodedFile& recoded) {
+  const Palette& palette = console.palette;
+  show(console, Message{{palette.success, text::kSuccess}});
+  if (options.no_confirm) {
+    // Read after the success line, and never shown as 0.000.
+    uint64_t elapsed = platform::tick_ms() - recoded.start_tick + 1;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f",
+                  static_cast<double>(elapsed) / 1000.0);
+    Message time;
+    append(&time, palette.success, text::kRecodingTime);
+    append(&time, palette.accent, seconds);
+    append(&time, palette.success, text::kSeconds);
+    show(console, time);
+  }
+  Message lines;
+  append(&lines, palette.success, text::kLineCount);
+  append_quoted(&lines, palette.success, palette, display_name, false);
+  append(&lines, palette.success, ": ");
+  append(&lines, palette.accent, std::to_string(recoded.line_count) + "\n");
+  show(console, lines);
+}
+
+}  // namespace
+
+Answer parse_answer(const std::string& reply) {
+  if (reply == "y" || reply == "Y")
+    return Answer::Yes;
+  if (reply == "n" || reply == "N")
+    return Answer::No;
+  return Answer::NoAnswer;
+}
+
+Outcome replace_output(const Console& console, const RunOptions& options,
+                       const std::string& display_name, RecodedFile* recoded) {
+  if (!options.no_confirm && is_plain_file(options.output_path) &&
+      ask_to_replace(console, options) != Answer::Yes) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    show(console, Message{{console.palette.error, text::kRefused}});
+    return passed();
+  }
+
+  // A link stays a link: the file it leads to takes the new text.
+  std::string target = platform::resolve_links(options.output_path);
+  platform::TargetInfo info = platform::target_info(target);
+  bool replacing = info.kind == platform::PathKind::File;
+  if (info.kind == platform::PathKind::Directory ||
+      (replacing && (info.read_only || !info.regular))) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    return failed(ExitCode::CannotReplaceOutput, options.output_path);
+  }
+
+  Outcome finished = finish_temp_file(&recoded->temp, target, replacing);
+  if (finished.code != ExitCode::Success) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    return finished;
+  }
+  platform::RenameResult moved = move_into_place(recoded->temp_name, target);
+  if (moved == platform::RenameResult::OtherDevice &&
+      move_across_devices(recoded->temp_name, target, replacing)) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    moved = platform::RenameResult::Done;
+  }
+  if (moved != platform::RenameResult::Done) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    return failed(ExitCode::CannotReplaceOutput, options.output_path);
+  }
+  report_success(console, options, display_name, *recoded);
+  return passed();
+}

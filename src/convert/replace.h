@@ -1,0 +1,25 @@
+// The last stage: the question, the temporary file in the output's place,
+// and the report.
+#ifndef KIRTRAN_CONVERT_REPLACE_H_
+#define KIRTRAN_CONVERT_REPLACE_H_
+
+#include <string>
+
+#include "console/console.h"
+#include "convert/recode.h"
+#include "driver/exit_code.h"
+#include "driver/options.h"
+
+enum class Answer { Yes, No, NoAnswer };
+
+// Reads a reply to the replace question: exactly "y" or "n", either case.
+Answer parse_answer(const std::string& reply);
+
+// Asks before an existing output is replaced (unless "/off"), moves the
+// temporary file into the output's place in one step and reports.  Ends
+// with success (replaced or refused), 807 or 809; the temporary file is
+// gone afterwards, and on failure the output is as it was.
+Outcome replace_output(const Console& console, const RunOptions& options,
+                       const std::string& display_name, RecodedFile* recoded);
+
+#endif  // KIRTRAN_CONVERT_REPLACE_H_

@@ -1,0 +1,24 @@
+// Temporary files: "ktr" plus four digits plus ".tmp".
+#ifndef KIRTRAN_CONVERT_TEMP_FILE_H_
+#define KIRTRAN_CONVERT_TEMP_FILE_H_
+
+#include <string>
+
+#include "platform/platform.h"
+
+// How many names are tried before giving up.
+const int kTempNameTries = 10;
+
+// The name for candidate `number` (below 10000), after `prefix`.
+std::string temp_name(const std::string& prefix, unsigned number);
+
+// Creates a new temporary file whose name starts with `prefix` ("" for the
+// current directory).  Every existing name counts as taken; the file is
+// registered for removal on interrupt before this returns.
+bool create_temp_file(const std::string& prefix, std::string* name,
+                      platform::FileHandle* file);
+
+// Closes (when open) and removes a temporary file of ours.
+void discard_temp_file(const std::string& name, platform::FileHandle* file);
+
+#endif  // KIRTRAN_CONVERT_TEMP_FILE_H_

@@ -1,0 +1,80 @@
+#include "driver/options.h"
+
+namespace {
+
+// ASCII letters only: a locale must not decide what an option is.
+bool equals_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z')
+      y = static_cast<char>(y - 'A' + 'a');
+    if (x != y)
+      return false;
+  }
+  return *a == *b;
+}
+
+bool is_off(const char* p) {
+  return equals_ignoring_case(p, "/off");
+}
+
+bool is_dos(const char* p) {
+  return equals_ignoring_case(p, "/dos");
+}
+
+void set_paths(RunOptions* options, const char* input, const char* output) {
+  options->input_path = input;
+  options->output_path = output;
+}
+
+}  // namespace
+
+ParseError parse_command_line(int argc, const char* const* argv,
+                              RunOptions* options) {
+  const char* const* p = argv + 1;
+  *options = RunOptions();
+  switch (argc - 1) {
+    case 1:
+      // One parameter is always a name, even "/off".
+      set_paths(options, p[0], p[0]);
+      return ParseError::None;
+    case 2:
+      if (is_off(p[0])) {
+        options->no_confirm = true;
+        set_paths(options, p[1], p[1]);
+      } else if (is_dos(p[0])) {
+        options->direction = Direction::WinToDos;
+        set_paths(options, p[1], p[1]);
+      } else {
+        set_paths(options, p[0], p[1]);
+      }
+      return ParseError::None;
+    case 3:
+      if ((is_off(p[0]) && is_dos(p[1])) || (is_dos(p[0]) && is_off(p[1]))) {
+        options->no_confirm = true;
+        options->direction = Direction::WinToDos;
+        set_paths(options, p[2], p[2]);
+      } else if (is_off(p[0])) {
+        options->no_confirm = true;
+        set_paths(options, p[1], p[2]);
+      } else if (is_dos(p[0])) {
+        options->direction = Direction::WinToDos;
+        set_paths(options, p[1], p[2]);
+      } else {
+        return ParseError::BadParameters;
+      }
+      return ParseError::None;
+    case 4:
+      if ((is_off(p[0]) && is_dos(p[1])) || (is_dos(p[0]) && is_off(p[1]))) {
+        options->no_confirm = true;
+        options->direction = Direction::WinToDos;
+        set_paths(options, p[2], p[3]);
+        return ParseError::None;
+      }
+      return ParseError::BadParameters;
+    default:
+      return ParseError::TooManyParameters;
+  }
+}

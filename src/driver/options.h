@@ -1,0 +1,22 @@
+// The command line of a recoding run.
+#ifndef KIRTRAN_DRIVER_OPTIONS_H_
+#define KIRTRAN_DRIVER_OPTIONS_H_
+
+#include <string>
+
+#include "convert/codepage.h"
+
+struct RunOptions {
+  bool no_confirm = false;  // "/off": replace without asking, show the time
+  Direction direction = Direction::DosToWin;  // "/dos" gives WinToDos
+  std::string input_path;
+  std::string output_path;  // the same string as input_path for in place
+};
+
+enum class ParseError { None, BadParameters, TooManyParameters };
+
+// Reads the parameters (argv[1] on) of a run that has at least one.
+ParseError parse_command_line(int argc, const char* const* argv,
+                              RunOptions* options);
+
+#endif  // KIRTRAN_DRIVER_OPTIONS_H_

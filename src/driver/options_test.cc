@@ -1,0 +1,83 @@
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+  std::vector<const char*> parameters;
+  ParseError error;
+  bool no_confirm = false;
+  Direction direction = Direction::DosToWin;
+  const char* input = "";
+  const char* output = "";
+};
+
+const Direction D2W = Direction::DosToWin;
+const Direction W2D = Direction::WinToDos;
+const ParseError OK = ParseError::None;
+const ParseError BAD = ParseError::BadParameters;
+const ParseError MANY = ParseError::TooManyParameters;
+
+const ParseCase kCases[] = {
+    // One parameter is always a name, even when it looks like an option.
+    {{"a.txt"}, OK, false, D2W, "a.txt", "a.txt"},
+    {{"/off"}, OK, false, D2W, "/off", "/off"},
+    {{"/dos"}, OK, false, D2W, "/dos", "/dos"},
+    // Two.
+    {{"/off", "a.txt"}, OK, true, D2W, "a.txt", "a.txt"},
+    {{"/OFF", "a.txt"}, OK, true, D2W, "a.txt", "a.txt"},
+    {{"/dos", "a.txt"}, OK, false, W2D, "a.txt", "a.txt"},
+    {{"/Dos", "a.txt"}, OK, false, W2D, "a.txt", "a.txt"},
+    {{"/off", "/dos"}, OK, true, D2W, "/dos", "/dos"},
+    {{"a.txt", "b.txt"}, OK, false, D2W, "a.txt", "b.txt"},
+    {{"a.txt", "/dos"}, OK, false, D2W, "a.txt", "/dos"},
+    {{"/offx", "b"}, OK, false, D2W, "/offx", "b"},
+    {{"-off", "b"}, OK, false, D2W, "-off", "b"},
+    {{"off", "b"}, OK, false, D2W, "off", "b"},
+    // Three: the two-option rows come first.
+    {{"/off", "/dos", "a"}, OK, true, W2D, "a", "a"},
+    {{"/dos", "/off", "a"}, OK, true, W2D, "a", "a"},
+    {{"/DOS", "/OFF", "a"}, OK, true, W2D, "a", "a"},
+    {{"/off", "a", "b"}, OK, true, D2W, "a", "b"},
+    {{"/dos", "a", "b"}, OK, false, W2D, "a", "b"},
+    {{"/off", "/off", "p"}, OK, true, D2W, "/off", "p"},
+    {{"/dos", "/dos", "p"}, OK, false, W2D, "/dos", "p"},
+    {{"x", "y", "z"}, BAD},
+    {{"a", "/off", "b"}, BAD},
+    // Four.
+    {{"/off", "/dos", "a", "b"}, OK, true, W2D, "a", "b"},
+    {{"/dos", "/off", "a", "b"}, OK, true, W2D, "a", "b"},
+    {{"/off", "/off", "a", "b"}, BAD},
+    {{"/dos", "/dos", "a", "b"}, BAD},
+    {{"a", "b", "c", "d"}, BAD},
+    // Five or more, whatever they are.
+    {{"/off", "/dos", "a", "b", "c"}, MANY},
+    {{"a", "b", "c", "d", "e", "f"}, MANY},
+};
+
+TEST(ParseCommandLineTest, Table) {
+  for (const ParseCase& c : kCases) {
+    std::vector<const char*> argv = {"kirtran"};
+    argv.insert(argv.end(), c.parameters.begin(), c.parameters.end());
+    std::string shown;
+    for (const char* p : c.parameters)
+      shown += std::string(p) + " ";
+    SCOPED_TRACE(shown);
+
+    RunOptions options;
+    ParseError error = parse_command_line(static_cast<int>(argv.size()),
+                                          argv.data(), &options);
+    ASSERT_EQ(c.error, error);
+    if (error != ParseError::None)
+      continue;
+    EXPECT_EQ(c.no_confirm, options.no_confirm);
+    EXPECT_EQ(c.direction, options.direction);
+    EXPECT_EQ(c.input, options.input_path);
+    EXPECT_EQ(c.output, options.output_path);
+  }
+}
+
+}  // namespace

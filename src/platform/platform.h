@@ -1,0 +1,157 @@
+// The operating system as kirtran needs it, and nothing more.
+//
+// Everything above this layer is portable: the stages decide, this layer
+// carries out.  platform-posix.cc and platform-win32.cc implement it; the
+// build picks one.
+#ifndef KIRTRAN_PLATFORM_PLATFORM_H_
+#define KIRTRAN_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// ---------------------------------------------------------------- console
+
+// The standard output, fetched once per run and handed to every console
+// operation.
+struct ConsoleHandle {
+  intptr_t value;
+};
+
+ConsoleHandle std_output_handle();
+
+// Whether attribute changes can be shown at all on this output.
+bool colours_available(ConsoleHandle console);
+
+// The attribute word the console shows text in before the program changes
+// anything (bits 0-3 foreground, 4-7 background, console bit order).
+unsigned read_attributes(ConsoleHandle console);
+
+// Shows the following text in `word`.  Only called when colours are on.
+void set_attribute(ConsoleHandle console, unsigned word);
+
+// Writes the bytes as they are and makes sure they reached the console
+// before the call returns.
+void write_console(ConsoleHandle console, const std::string& bytes);
+
+// Blanks the whole screen in the current attribute, cursor at the top left.
+void clear_screen(ConsoleHandle console);
+
+void set_title(ConsoleHandle console, const char* title);
+
+// Reads one line from the standard input, without its line break.
+// False when the input ends before any byte of a line arrived.
+bool read_line(std::string* line);
+
+// The program's file name as the user types it, for the usage line.
+extern const char kProgramFile[];
+
+// Starts a new interactive command window or shell in bright white on blue.
+// Failures are not reported: the caller has nothing to do about them.
+void start_command_window();
+
+#ifndef _WIN32
+// How an attribute word looks on an ANSI terminal whose own colours are
+// `base`: SGR 0 for `base` itself, else the foreground and, where it differs
+// from the terminal's, the background.
+std::string ansi_attribute(unsigned word, unsigned base);
+
+// The attribute word that a COLORFGBG value ("fg;bg", ANSI colour numbers)
+// describes; light gray on black when it is missing or unreadable.
+unsigned attributes_from_colorfgbg(const char* value);
+#endif
+
+// ------------------------------------------------------------ file system
+
+// Characters that end a directory part of a path on this system.
+extern const char kPathSeparators[];
+
+enum class PathKind { Missing, Directory, File };
+
+// What a path names, following links.  Anything that exists and is not a
+// directory counts as a file.
+PathKind path_kind(const std::string& path);
+
+// What an existing output is, seen before it is replaced.
+struct TargetInfo {
+  PathKind kind;
+  bool regular;    // a plain data file, not a device, pipe or socket
+  bool read_only;  // the user or system marked it unwritable
+};
+TargetInfo target_info(const std::string& path);
+
+// The name a replacement must take so that a symbolic link at `path` keeps
+// pointing at the new file: the link's final target, or `path` itself.
+std::string resolve_links(const std::string& path);
+
+// The directory part of `path` to create sibling files in ("." for none).
+std::string directory_of(const std::string& path);
+
+using FileHandle = intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+bool open_for_reading(const std::string& path, FileHandle* file);
+
+// The file's size in bytes; false when the system cannot tell.
+bool file_size(FileHandle file, uint64_t* size);
+
+enum class CreateResult { Created, NameTaken, Failed };
+
+// Creates a new file only readable by its owner; never opens an existing
+// name or follows a link.
+CreateResult create_new_file(const std::string& path, FileHandle* file);
+
+// Bytes read (0 at the end of the file), or -1 on a read error.
+int64_t read_file(FileHandle file, void* buffer, size_t size);
+
+// Writes all `size` bytes or reports failure.
+bool write_file(FileHandle file, const void* data, size_t size);
+
+// Forces the file's data onto the disk.
+bool flush_to_disk(FileHandle file);
+
+bool close_file(FileHandle file);
+
+bool remove_file(const std::string& path);
+
+// Gives `file` the permissions and, where allowed, the owner of the file at
+// `model`.  Failing to take the owner is not an error.
+bool copy_permissions(FileHandle file, const std::string& model);
+
+// Gives `file` the permissions a newly created file gets by default.
+bool set_default_permissions(FileHandle file);
+
+enum class RenameResult { Done, OtherDevice, Failed };
+
+// Moves `from` onto `to` in one step, replacing an existing `to`.
+RenameResult rename_over(const std::string& from, const std::string& to);
+
+// ------------------------------------------------------------- interrupts
+
+// From here on an interrupt or termination removes the guarded files,
+// restores the console's colours (when `colours` is set) and ends the
+// process as that signal would have.
+void install_interrupt_cleanup(bool colours);
+
+// Registers or forgets a file for removal on interrupt.  A name is copied.
+void guard_file(const std::string& path);
+void unguard_file(const std::string& path);
+
+// Holds interrupts back while a file changes its name, so the cleanup never
+// sees a half-finished move.
+void hold_interrupts();
+void release_interrupts();
+
+// ------------------------------------------------------------------- time
+
+// Milliseconds from an arbitrary start; never goes backwards.
+uint64_t tick_ms();
+
+// A seed that differs between runs, also between runs in the same second.
+unsigned random_seed();
+
+}  // namespace platform
+
+#endif  // KIRTRAN_PLATFORM_PLATFORM_H_

@@ -1,0 +1,56 @@
+// Runs the built program as a user or a script would, and watches it.
+//
+// The command is KIRTRAN_PROGRAM (default: the program this build made),
+// after KIRTRAN_RUNNER when that is set, so the same tests can run another
+// build, for instance "wine kirtran.exe".
+#ifndef KIRTRAN_TESTS_HARNESS_H_
+#define KIRTRAN_TESTS_HARNESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunSpec {
+  std::vector<std::string> args;
+  std::string input;  // what standard input holds; it ends after this
+  // Variables to set ("NAME", "value"); a value of nullptr unsets.
+  std::vector<std::pair<std::string, const char*>> env;
+  bool terminal = false;      // run in a pseudo-terminal, not in pipes
+  long file_size_limit = -1;  // bytes a file may grow to, SIGXFSZ ignored
+};
+
+struct RunResult {
+  int exit_code = -1;  // as a script sees it, or -1 if killed
+  int signal = 0;      // the signal that ended it, if any
+  std::string output;  // standard output and, in a terminal, everything
+};
+
+struct Process {
+  pid_t pid = -1;
+  int input = -1;   // our end of its standard input
+  int output = -1;  // our end of its standard output
+  bool terminal = false;
+  std::string seen;  // output read so far
+};
+
+Process start_program(const RunSpec& spec);
+
+// Reads output until `marker` has appeared; false if the output ended.
+bool wait_for_output(Process* process, const std::string& marker);
+
+void send_input(Process* process, const std::string& bytes);
+
+// Ends the input, reads the rest of the output and waits for the end.
+RunResult finish_program(Process* process);
+
+RunResult run_program(const RunSpec& spec);
+
+// The command line that runs the program, for messages.
+std::vector<std::string> program_command();
+
+// Removes the escape sequences a terminal gets, leaving the text.
+std::string strip_escapes(const std::string& output);
+
+#endif  // KIRTRAN_TESTS_HARNESS_H_

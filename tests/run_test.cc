@@ -1,0 +1,115 @@
+// The command line, the frame and the path checks, seen from outside.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "temp_dir.h"
+
+namespace {
+
+const std::string kFrame = " : : : :\n";
+const std::string kFailed = "Программа не выполнена\n";
+
+std::string framed(const std::string& body) {
+  return kFrame + body + kFrame;
+}
+
+RunResult run(std::vector<std::string> args, std::string input = "") {
+  RunSpec spec;
+  spec.args = std::move(args);
+  spec.input = std::move(input);
+  return run_program(spec);
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(RunTest, CommandLineFailures) {
+  const std::string bad =
+      kFailed + "Неверное указание параметров командной строки\n";
+  const std::string many =
+      kFailed + "Количество параметров командной строки больше четырех\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string body;
+  } cases[] = {
+      {{"a", "b", "c"}, bad},
+      {{"/off", "/off", "a.txt", "b.txt"}, bad},
+      {{"a", "b", "c", "d"}, bad},
+      {{"/off", "/dos", "a", "b", "c"}, many},
+      {{"1", "2", "3", "4", "5", "6", "7"}, many},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " ... " + std::to_string(c.args.size()));
+    RunResult r = run(c.args);
+    EXPECT_EQ(801 % 256, r.exit_code);
+    EXPECT_EQ(framed(c.body), r.output);
+  }
+}
+
+TEST_F(RunTest, PathFailures) {
+  dir_.make_directory("sub");
+  dir_.write("a.txt", "x\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string body;
+  } cases[] = {
+      {{"missing.txt"}, 802, "Файл \"missing.txt\" не найден\n"},
+      {{"sub"}, 802, "Файл \"sub\" не найден\n"},
+      // A lone option is a file name.
+      {{"/off"}, 802, "Файл \"/off\" не найден\n"},
+      {{"/off", "/dos"}, 802, "Файл \"/dos\" не найден\n"},
+      {{"a.txt", "nodir/b.txt"}, 808, "Каталог \"nodir\" не существует\n"},
+      {{"missing.txt", "nodir/b.txt"}, 802, "Файл \"missing.txt\" не найден\n"},
+      // Paths are shown byte for byte, a percent sign included.
+      {{"100%s\xff.txt"}, 802, "Файл \"100%s\xff.txt\" не найден\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult r = run(c.args);
+    EXPECT_EQ(c.code % 256, r.exit_code);
+    EXPECT_EQ(framed(kFailed + c.body), r.output);
+  }
+  EXPECT_EQ((std::set<std::string>{"a.txt", "sub"}), dir_.names());
+}
+
+// Colours as a terminal shows them, the console's bits mapped onto ANSI.
+TEST_F(RunTest, FailureColoursOnATerminal) {
+  struct Case {
+    const char* colorfgbg;
+    std::string error, quote, restore;
+  } cases[] = {
+      {nullptr, "\x1b[0;91m", "\x1b[0;95m", "\x1b[0m"},  // bright on black
+      {"0;7", "\x1b[0;31m", "\x1b[0;35m", "\x1b[0m"},    // dark on gray
+  };
+  for (const Case& c : cases) {
+    RunSpec spec;
+    spec.args = {"missing.txt"};
+    spec.terminal = true;
+    spec.env = {
+        {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", c.colorfgbg}};
+    RunResult r = run_program(spec);
+    EXPECT_EQ(802 % 256, r.exit_code);
+    EXPECT_EQ(kFrame + c.error + kFailed + "Файл " + c.quote + "\"" + c.error +
+                  "missing.txt" + c.quote + "\"" + c.error + " не найден\n" +
+                  c.restore + kFrame,
+              r.output);
+  }
+}
+
+TEST_F(RunTest, NoColoursWhenAskedOrDumb) {
+  for (auto env : std::vector<std::pair<std::string, const char*>>{
+           {"NO_COLOR", "1"}, {"TERM", "dumb"}}) {
+    RunSpec spec;
+    spec.args = {"missing.txt"};
+    spec.terminal = true;
+    spec.env = {{"TERM", "xterm"}, {"NO_COLOR", nullptr}, env};
+    RunResult r = run_program(spec);
+    EXPECT_EQ(framed(kFailed + "Файл \"missing.txt\" не найден\n"), r.output)
+        << env.first;
+  }
+}
+
+}  // namespace
