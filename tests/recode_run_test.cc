@@ -1,0 +1,320 @@
+// Whole recoding runs: the files they leave, the question and the report.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "harness.h"
+#include "temp_dir.h"
+
+namespace {
+
+const std::string kFrame = " : : : :\n";
+const std::string kFailed = "Программа не выполнена\n";
+const std::string kSuccess = "Успешное завершение программы \n";
+
+std::string framed(const std::string& body) {
+  return kFrame + body + kFrame;
+}
+
+std::string lines_report(const std::string& name, int lines) {
+  return "Число строк в файле \"" + name + "\": " + std::to_string(lines) +
+         "\n";
+}
+
+RunResult run(std::vector<std::string> args, std::string input = "") {
+  RunSpec spec;
+  spec.args = std::move(args);
+  spec.input = std::move(input);
+  return run_program(spec);
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// "Привет" and a box corner in 866, the same in 1251, and back.
+const std::string k866 = "\x8f\xe0\xa8\xa2\xa5\xe2\r\n\xda\xc4\xbf";
+const std::string k1251 = "\xcf\xf0\xe8\xe2\xe5\xf2\r\n--\xac";
+const std::string k866Back = "\x8f\xe0\xa8\xa2\xa5\xe2\r\n--\xbf";
+
+class RecodeRunTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(RecodeRunTest, BothDirectionsIntoANewFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, output;
+  } cases[] = {
+      {{"in.txt", "out.txt"}, k866, k1251},
+      {{"/dos", "in.txt", "out.txt"}, k1251, k866Back},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    dir_.write("in.txt", c.input);
+    unlink("out.txt");
+    RunResult r = run(c.args);
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ(framed(kSuccess + lines_report("out.txt", 2)), r.output);
+    EXPECT_EQ(c.output, dir_.read("out.txt"));
+    EXPECT_EQ(c.input, dir_.read("in.txt"));
+    EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt"}), dir_.names());
+  }
+}
+
+TEST_F(RecodeRunTest, InPlaceWithOffShowsTheTime) {
+  dir_.write("a.txt", k866);
+  RunResult r = run({"/off", "a.txt"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(k1251, dir_.read("a.txt"));
+  std::regex report(
+      " : : : :\nУспешное завершение программы \nВремя перекодирования: "
+      "[0-9]+\\.[0-9]{3} сек\nЧисло строк в файле \"a.txt\": 2\n : : : :\n");
+  EXPECT_TRUE(std::regex_match(r.output, report)) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find(" 0.000 "));
+  EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+}
+
+TEST_F(RecodeRunTest, TheQuestion) {
+  const std::string replace = "Заменить файл \"a.txt\"? [Y(да)/N(нет)] ";
+  const std::string refused = "Выполнение программы прервано пользователем\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string replies;
+    std::string question;
+    int asked;
+    bool replaced;
+    std::string after;  // what follows the questions
+  } cases[] = {
+      {{"a.txt"}, "y\n", replace, 1, true, ""},
+      {{"a.txt"}, "Y\r\n", replace, 1, true, ""},
+      {{"a.txt"}, "yes\nда\n\nY\n", replace, 4, true, ""},
+      {{"a.txt"}, "n\n", replace, 1, false, refused},
+      {{"a.txt"}, " y\ny \nд\nN\n", replace, 4, false, refused},
+      // The end of the input is a refusal, on a line of its own.
+      {{"a.txt"}, "", replace, 1, false, "\n" + refused},
+      // A last line without its break is still a reply.
+      {{"a.txt"}, "maybe", replace, 2, false, "\n" + refused},
+      {{"a.txt", "a.txt"}, "y\n", replace, 1, true, ""},
+      {{"a.txt", "./a.txt"},
+       "y\n",
+       "Перезаписать существующий файл \"./a.txt\"? [Y(да)/N(нет)] ",
+       1,
+       true,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " <- " + c.replies);
+    dir_.write("a.txt", k866);
+    RunResult r = run(c.args, c.replies);
+    EXPECT_EQ(0, r.exit_code);
+    std::string questions;
+    for (int i = 0; i < c.asked; ++i)
+      questions += c.question;
+    std::string body =
+        c.replaced
+            ? kSuccess +
+                  lines_report(
+                      c.args.back().substr(c.args.back().rfind('/') + 1), 2)
+            : c.after;
+    EXPECT_EQ(framed(questions + body), r.output);
+    EXPECT_EQ(c.replaced ? k1251 : k866, dir_.read("a.txt"));
+    EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+  }
+}
+
+TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
+  dir_.write("empty.txt", "");
+  dir_.write("lf.txt", "one\ntwo\n");
+  dir_.write("nul.txt", std::string("a\r\nb\0c\r\n", 8));
+  dir_.write("eof.txt", "a\r\n\x1a");
+  dir_.write("out.txt", "old");
+  struct Case {
+    const char* input;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"empty.txt", 803, "Файл \"empty.txt\" пуст\n"},
+      {"lf.txt", 804, "Формат файла \"lf.txt\" не поддерживается\n"},
+      {"nul.txt", 804, "Формат файла \"nul.txt\" не поддерживается\n"},
+      {"eof.txt", 804, "Формат файла \"eof.txt\" не поддерживается\n"},
+  };
+  std::set<std::string> before = dir_.names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    for (const char* output : {c.input, "out.txt"}) {
+      RunResult r = run({"/off", c.input, output});
+      EXPECT_EQ(c.code % 256, r.exit_code);
+      EXPECT_EQ(framed(kFailed + c.message), r.output);
+      EXPECT_EQ(before, dir_.names());
+      EXPECT_EQ("old", dir_.read("out.txt"));
+    }
+  }
+  EXPECT_EQ("one\ntwo\n", dir_.read("lf.txt"));
+}
+
+TEST_F(RecodeRunTest, UnreadableInput) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root reads every file";
+  dir_.write("secret.txt", k866);
+  chmod("secret.txt", 0);
+  RunResult r = run({"/off", "secret.txt"});
+  EXPECT_EQ(805 % 256, r.exit_code);
+  EXPECT_EQ(framed(kFailed + "Невозможно открыть файл \"secret.txt\"\n"),
+            r.output);
+  EXPECT_EQ((std::set<std::string>{"secret.txt"}), dir_.names());
+}
+
+TEST_F(RecodeRunTest, NoTemporaryNameFree) {
+  for (unsigned n = 0; n < 10000; ++n) {
+    char name[16];
+    snprintf(name, sizeof name, "ktr%04u.tmp", n);
+    dir_.write(name, "");
+  }
+  dir_.write("a.txt", k866);
+  RunResult r = run({"/off", "a.txt"});
+  EXPECT_EQ(806 % 256, r.exit_code);
+  EXPECT_EQ(framed(kFailed + "Невозможно создать временный файл\n"), r.output);
+  EXPECT_EQ(k866, dir_.read("a.txt"));
+  EXPECT_EQ(10001u, dir_.names().size());
+}
+
+TEST_F(RecodeRunTest, WriteFailure) {
+  std::string big;
+  while (big.size() < 20000)
+    big += k866 + "\r\n";
+  dir_.write("a.txt", big);
+  dir_.write("old.txt", "old");
+  for (const char* output : {"a.txt", "old.txt", "new.txt"}) {
+    RunSpec spec;
+    spec.args = {"/off", "a.txt", output};
+    spec.file_size_limit = 4096;
+    RunResult r = run_program(spec);
+    EXPECT_EQ(807 % 256, r.exit_code) << output;
+    EXPECT_EQ(framed(kFailed + "Запись во временный файл невозможна\n"),
+              r.output);
+    EXPECT_EQ(big, dir_.read("a.txt"));
+    EXPECT_EQ("old", dir_.read("old.txt"));
+    EXPECT_EQ((std::set<std::string>{"a.txt", "old.txt"}), dir_.names());
+  }
+}
+
+TEST_F(RecodeRunTest, OutputThatCannotBeReplaced) {
+  dir_.write("a.txt", k866);
+  dir_.write("ro.txt", "old");
+  chmod("ro.txt", 0444);
+  dir_.make_directory("dir");
+  struct Case {
+    std::vector<std::string> args;
+    std::string quoted;
+  } cases[] = {
+      {{"/off", "a.txt", "ro.txt"}, "ro.txt"},
+      {{"a.txt", "dir"}, "dir"},
+      {{"/off", "a.txt", "dir"}, "dir"},
+      {{"/off", "a.txt", "/dev/null"}, "/dev/null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    RunResult r = run(c.args, "y\n");
+    EXPECT_EQ(809 % 256, r.exit_code);
+    EXPECT_EQ(framed(kFailed + "Нет доступа к файлу \"" + c.quoted + "\"\n"),
+              r.output);
+  }
+  EXPECT_EQ("old", dir_.read("ro.txt"));
+  EXPECT_EQ(0444u, mode_of("ro.txt"));
+  EXPECT_EQ((std::set<std::string>{"a.txt", "dir", "ro.txt"}), dir_.names());
+  EXPECT_TRUE(dir_.names("dir").empty());
+}
+
+TEST_F(RecodeRunTest, ReplacedFileKeepsModeAndLinks) {
+  dir_.make_directory("sub");
+  dir_.write("sub/real.txt", k866);
+  chmod("sub/real.txt", 0640);
+  symlink("sub/real.txt", "link.txt");
+  RunResult r = run({"/off", "link.txt"});
+  EXPECT_EQ(0, r.exit_code);
+  struct stat st;
+  ASSERT_EQ(0, lstat("link.txt", &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(k1251, dir_.read("sub/real.txt"));
+  EXPECT_EQ(0640u, mode_of("sub/real.txt"));
+  EXPECT_EQ((std::set<std::string>{"link.txt", "sub"}), dir_.names());
+  EXPECT_EQ((std::set<std::string>{"real.txt"}), dir_.names("sub"));
+}
+
+TEST_F(RecodeRunTest, NewFileInAnotherDirectoryGetsTheUsualMode) {
+  dir_.write("a.txt", k866);
+  dir_.make_directory("sub");
+  mode_t mask = umask(022);
+  RunResult r = run({"a.txt", "sub/new.txt"});
+  umask(mask);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(framed(kSuccess + lines_report("new.txt", 2)), r.output);
+  EXPECT_EQ(k1251, dir_.read("sub/new.txt"));
+  EXPECT_EQ(0644u, mode_of("sub/new.txt"));
+  EXPECT_EQ((std::set<std::string>{"a.txt", "sub"}), dir_.names());
+}
+
+// The temporary file lives in the current directory; an output on another
+// file system cannot simply take its name.
+TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
+  struct stat here, shm;
+  if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 ||
+      here.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  std::string other = "/dev/shm/kirtran-test-" + std::to_string(getpid());
+  mkdir(other.c_str(), 0755);
+  dir_.write("a.txt", k866);
+  std::string existing = other + "/old.txt";
+  std::ofstream(existing) << "old";
+  chmod(existing.c_str(), 0604);
+  for (const std::string& output : {other + "/new.txt", existing}) {
+    RunResult r = run({"/off", "a.txt", output});
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(k1251, dir_.read(output));
+  }
+  EXPECT_EQ(0604u, mode_of(existing));
+  EXPECT_EQ((std::set<std::string>{"new.txt", "old.txt"}), dir_.names(other));
+  EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+  std::string cleanup = "rm -rf '" + other + "'";
+  EXPECT_EQ(0, system(cleanup.c_str()));
+}
+
+TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    dir_.write("a.txt", k866);
+    RunSpec spec;
+    spec.args = {"a.txt"};
+    Process p = start_program(spec);
+    ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
+    EXPECT_EQ(2u, dir_.names().size()) << "a temporary file while asking";
+    kill(p.pid, sig);
+    RunResult r = finish_program(&p);
+    EXPECT_EQ(sig, r.signal);
+    EXPECT_EQ(k866, dir_.read("a.txt"));
+    EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+  }
+}
+
+TEST_F(RecodeRunTest, InterruptRestoresColours) {
+  dir_.write("a.txt", k866);
+  RunSpec spec;
+  spec.args = {"a.txt"};
+  spec.terminal = true;
+  spec.env = {{"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
+  Process p = start_program(spec);
+  ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
+  kill(p.pid, SIGTERM);
+  RunResult r = finish_program(&p);
+  EXPECT_EQ(SIGTERM, r.signal);
+  EXPECT_NE(std::string::npos, r.output.rfind("\x1b[0m"));
+  EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+}
+
+}  // namespace
