@@ -235,6 +235,11 @@ TEST_F(RecodeRunTest, ReplacedFileKeepsModeAndLinks) {
   dir_.make_directory("sub");
   dir_.write("sub/real.txt", k866);
   chmod("sub/real.txt", 0640);
+  // Only root can give a file to someone else, and keep it theirs.
+  bool as_root = geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(0, chown("sub/real.txt", 1234, 5678));
+  }
   symlink("sub/real.txt", "link.txt");
   RunResult r = run({"/off", "link.txt"});
   EXPECT_EQ(0, r.exit_code);
@@ -243,6 +248,11 @@ TEST_F(RecodeRunTest, ReplacedFileKeepsModeAndLinks) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(k1251, dir_.read("sub/real.txt"));
   EXPECT_EQ(0640u, mode_of("sub/real.txt"));
+  ASSERT_EQ(0, stat("sub/real.txt", &st));
+  if (as_root) {
+    EXPECT_EQ(1234u, st.st_uid);
+    EXPECT_EQ(5678u, st.st_gid);
+  }
   EXPECT_EQ((std::set<std::string>{"link.txt", "sub"}), dir_.names());
   EXPECT_EQ((std::set<std::string>{"real.txt"}), dir_.names("sub"));
 }

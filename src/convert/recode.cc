@@ -30,34 +30,6 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
 
 }  // namespace
 
-bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
-                  size_t size) {
-  const unsigned char* table = recode_table(direction);
-  unsigned char previous = scan->last;
-  uint64_t line_feeds = 0;
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char c = data[i];
-    if (c <= 0x1A) {
-      if (c == 0 || c == 0x1A || (c == '\n' && previous != '\r'))
-        return false;
-      line_feeds += c == '\n';
-    }
-    previous = c;
-    data[i] = table[c];
-  }
-  scan->bytes += size;
-  scan->line_feeds += line_feeds;
-  if (size > 0)
-    scan->last = previous;
-  return true;
-}
-
-uint64_t line_count(const TextScan& scan) {
-  if (scan.bytes == 0)
-    return 0;
-  return scan.line_feeds + (scan.last == '\n' ? 0 : 1);
-}
-
 Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   platform::FileHandle input;
   if (!platform::open_for_reading(options.input_path, &input))

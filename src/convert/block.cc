@@ -1,0 +1,233 @@
+#include "convert/block.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#include <immintrin.h>
+#endif
+
+namespace {
+
+#ifdef __SSE2__
+// Most of a Russian text is letters, and each code page keeps them in two
+// runs that the other shifts as a whole: 16 bytes of such letters (or
+// ASCII) are recoded with a few vector operations instead of 16 lookups.
+struct LetterRun {
+  unsigned char first;
+  unsigned char span;   // last minus first
+  unsigned char shift;  // added, modulo 256
+};
+struct LetterRuns {
+  LetterRun a, b;
+};
+// 866 А-п and р-я; 1251 А-я and р-я.  The tests hold them to the table.
+const LetterRuns kDosToWinRuns = {{0x80, 0x2F, 0x40}, {0xE0, 0x0F, 0x10}};
+const LetterRuns kWinToDosRuns = {{0xC0, 0x2F, 0xC0}, {0xF0, 0x0F, 0xF0}};
+
+__m128i in_run(__m128i v, const LetterRun& run) {
+  __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(run.first)));
+  __m128i beyond =
+      _mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(run.span)));
+  return _mm_cmpeq_epi8(beyond, _mm_setzero_si128());
+}
+
+uint64_t sum_bytes(__m128i counts) {
+  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+// Checks and recodes whole 16-byte steps while they hold only text;
+// returns where the byte-wise loop must go on, with the byte before it.
+size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
+                   unsigned char* data, size_t size, unsigned char* previous,
+                   uint64_t* line_feeds) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8(0x1A);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i shift_a = _mm_set1_epi8(static_cast<char>(runs.a.shift));
+  const __m128i shift_b = _mm_set1_epi8(static_cast<char>(runs.b.shift));
+  // The original bytes before each step, so a CR LF split between two
+  // steps is seen whole.
+  __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(*previous), 15);
+  __m128i counts = zero;
+  int steps_counted = 0;
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    auto* p = reinterpret_cast<__m128i*>(data + i);
+    __m128i v = _mm_loadu_si128(p);
+    __m128i prior =
+        _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(before, 15));
+    __m128i is_lf = _mm_cmpeq_epi8(v, lf);
+    __m128i bad = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, eof)),
+        _mm_andnot_si128(_mm_cmpeq_epi8(prior, cr), is_lf));
+    if (_mm_movemask_epi8(bad) != 0)
+      break;
+    counts = _mm_sub_epi8(counts, is_lf);
+    if (++steps_counted == 255) {
+      *line_feeds += sum_bytes(counts);
+      counts = zero;
+      steps_counted = 0;
+    }
+    before = v;
+    if (_mm_movemask_epi8(v) == 0)
+      continue;  // ASCII stays as it is
+    __m128i a = in_run(v, runs.a);
+    __m128i b = in_run(v, runs.b);
+    __m128i shift =
+        _mm_or_si128(_mm_and_si128(a, shift_a), _mm_and_si128(b, shift_b));
+    _mm_storeu_si128(p, _mm_add_epi8(v, shift));
+    // The few others (box drawing, Ё, signs) one by one, from the table.
+    __m128i ascii = _mm_cmpgt_epi8(v, _mm_set1_epi8(-1));
+    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(
+                          _mm_or_si128(_mm_or_si128(a, b), ascii))) &
+                      0xFFFF;
+    for (; others != 0; others &= others - 1) {
+      size_t j = i + static_cast<size_t>(__builtin_ctz(others));
+      data[j] = table[data[j]];
+    }
+  }
+  *line_feeds += sum_bytes(counts);
+  if (i > 0) {
+    alignas(16) unsigned char last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), before);
+    *previous = last[15];
+  }
+  return i;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KIRTRAN_HAVE_AVX2_PATH 1
+
+__attribute__((target("avx2"))) __m256i in_run32(__m256i v,
+                                                 const LetterRun& run) {
+  __m256i offset =
+      _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(run.first)));
+  __m256i beyond =
+      _mm256_subs_epu8(offset, _mm256_set1_epi8(static_cast<char>(run.span)));
+  return _mm256_cmpeq_epi8(beyond, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {
+  __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+  alignas(32) uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// The same as recode_wide, 32 bytes a step; steps with bytes outside the
+// two runs look all of them up at once, 16 table entries per shuffle.
+__attribute__((target("avx2"))) size_t recode_wide_avx2(
+    const LetterRuns& runs, const unsigned char* table, unsigned char* data,
+    size_t size, unsigned char* previous, uint64_t* line_feeds) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i eof = _mm256_set1_epi8(0x1A);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+  const __m256i shift_a = _mm256_set1_epi8(static_cast<char>(runs.a.shift));
+  const __m256i shift_b = _mm256_set1_epi8(static_cast<char>(runs.b.shift));
+  __m256i upper[8];
+  for (int k = 0; k < 8; ++k) {
+    upper[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(table + 128 + 16 * k)));
+  }
+  __m256i before = _mm256_set_epi8(static_cast<char>(*previous), 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m256i counts = zero;
+  int steps_counted = 0;
+  size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    auto* p = reinterpret_cast<__m256i*>(data + i);
+    __m256i v = _mm256_loadu_si256(p);
+    __m256i prior =
+        _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
+    __m256i is_lf = _mm256_cmpeq_epi8(v, lf);
+    __m256i bad = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, eof)),
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(prior, cr), is_lf));
+    if (_mm256_movemask_epi8(bad) != 0)
+      break;
+    counts = _mm256_sub_epi8(counts, is_lf);
+    if (++steps_counted == 255) {
+      *line_feeds += sum_bytes32(counts);
+      counts = zero;
+      steps_counted = 0;
+    }
+    before = v;
+    if (_mm256_movemask_epi8(v) == 0)
+      continue;
+    __m256i a = in_run32(v, runs.a);
+    __m256i b = in_run32(v, runs.b);
+    __m256i ascii = _mm256_cmpgt_epi8(v, _mm256_set1_epi8(-1));
+    __m256i covered = _mm256_or_si256(_mm256_or_si256(a, b), ascii);
+    if (_mm256_movemask_epi8(covered) == -1) {
+      __m256i shift = _mm256_or_si256(_mm256_and_si256(a, shift_a),
+                                      _mm256_and_si256(b, shift_b));
+      _mm256_storeu_si256(p, _mm256_add_epi8(v, shift));
+      continue;
+    }
+    __m256i low = _mm256_and_si256(v, low_nibble);
+    __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble);
+    __m256i result = v;
+    for (int k = 0; k < 8; ++k) {
+      __m256i row = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(8 + k));
+      result =
+          _mm256_blendv_epi8(result, _mm256_shuffle_epi8(upper[k], low), row);
+    }
+    _mm256_storeu_si256(p, result);
+  }
+  *line_feeds += sum_bytes32(counts);
+  if (i > 0)
+    *previous = static_cast<unsigned char>(_mm256_extract_epi8(before, 31));
+  return i;
+}
+
+bool cpu_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif  // __GNUC__ && __x86_64__
+#endif  // __SSE2__
+
+}  // namespace
+
+bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
+                  size_t size) {
+  const unsigned char* table = recode_table(direction);
+  unsigned char previous = scan->last;
+  uint64_t line_feeds = 0;
+  size_t i = 0;
+#ifdef __SSE2__
+  const LetterRuns& runs =
+      direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns;
+#ifdef KIRTRAN_HAVE_AVX2_PATH
+  if (cpu_has_avx2())
+    i = recode_wide_avx2(runs, table, data, size, &previous, &line_feeds);
+#endif
+  // The rest of a block, or all of it, 16 bytes a step.
+  i += recode_wide(runs, table, data + i, size - i, &previous, &line_feeds);
+#endif
+  for (; i < size; ++i) {
+    unsigned char c = data[i];
+    if (c <= 0x1A) {
+      if (c == 0 || c == 0x1A || (c == '\n' && previous != '\r'))
+        return false;
+      line_feeds += c == '\n';
+    }
+    previous = c;
+    data[i] = table[c];
+  }
+  scan->bytes += size;
+  scan->line_feeds += line_feeds;
+  scan->last = previous;
+  return true;
+}
+
+uint64_t line_count(const TextScan& scan) {
+  if (scan.bytes == 0)
+    return 0;
+  return scan.line_feeds + (scan.last == '\n' ? 0 : 1);
+}
