@@ -100,15 +100,6 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
 #if defined(__GNUC__) && defined(__x86_64__)
 #define KIRTRAN_HAVE_AVX2_PATH 1
 
-__attribute__((target("avx2"))) __m256i in_run32(__m256i v,
-                                                 const LetterRun& run) {
-  __m256i offset =
-      _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(run.first)));
-  __m256i beyond =
-      _mm256_subs_epu8(offset, _mm256_set1_epi8(static_cast<char>(run.span)));
-  return _mm256_cmpeq_epi8(beyond, _mm256_setzero_si256());
-}
-
 __attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {
   __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
   alignas(32) uint64_t lanes[4];
@@ -116,26 +107,24 @@ __attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {
   return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
-// The same as recode_wide, 32 bytes a step; steps with bytes outside the
-// two runs look all of them up at once, 16 table entries per shuffle.
+// The same checks as recode_wide, 32 bytes a step, and every byte looked
+// up in the table by shuffles, 16 entries each.  Doing the same work for
+// every step is faster than choosing: the choice is hard to predict in
+// text with frames in it.
 __attribute__((target("avx2"))) size_t recode_wide_avx2(
-    const LetterRuns& runs, const unsigned char* table, unsigned char* data,
-    size_t size, unsigned char* previous, uint64_t* line_feeds) {
+    const unsigned char* table, unsigned char* data, size_t size,
+    unsigned char* previous, uint64_t* line_feeds) {
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i eof = _mm256_set1_epi8(0x1A);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i low_nibble = _mm256_set1_epi8(0x0F);
-  const __m256i shift_a = _mm256_set1_epi8(static_cast<char>(runs.a.shift));
-  const __m256i shift_b = _mm256_set1_epi8(static_cast<char>(runs.b.shift));
   __m256i upper[8];
   for (int k = 0; k < 8; ++k) {
     upper[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
         reinterpret_cast<const __m128i*>(table + 128 + 16 * k)));
   }
-  __m256i before = _mm256_set_epi8(static_cast<char>(*previous), 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m256i before = _mm256_insert_epi8(zero, static_cast<char>(*previous), 31);
   __m256i counts = zero;
   int steps_counted = 0;
   size_t i = 0;
@@ -157,26 +146,29 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
       steps_counted = 0;
     }
     before = v;
-    if (_mm256_movemask_epi8(v) == 0)
-      continue;
-    __m256i a = in_run32(v, runs.a);
-    __m256i b = in_run32(v, runs.b);
-    __m256i ascii = _mm256_cmpgt_epi8(v, _mm256_set1_epi8(-1));
-    __m256i covered = _mm256_or_si256(_mm256_or_si256(a, b), ascii);
-    if (_mm256_movemask_epi8(covered) == -1) {
-      __m256i shift = _mm256_or_si256(_mm256_and_si256(a, shift_a),
-                                      _mm256_and_si256(b, shift_b));
-      _mm256_storeu_si256(p, _mm256_add_epi8(v, shift));
-      continue;
-    }
+    // Eight shuffles give the candidates of the eight upper rows; bits 4,
+    // 5 and 6 of each byte, moved to the top for blendv, pick among them
+    // in a tree, and bit 7 keeps ASCII as it is.
     __m256i low = _mm256_and_si256(v, low_nibble);
-    __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble);
-    __m256i result = v;
-    for (int k = 0; k < 8; ++k) {
-      __m256i row = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(8 + k));
-      result =
-          _mm256_blendv_epi8(result, _mm256_shuffle_epi8(upper[k], low), row);
-    }
+    __m256i bit4 = _mm256_slli_epi16(v, 3);
+    __m256i bit5 = _mm256_slli_epi16(v, 2);
+    __m256i bit6 = _mm256_slli_epi16(v, 1);
+    __m256i rows01 =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(upper[0], low),
+                           _mm256_shuffle_epi8(upper[1], low), bit4);
+    __m256i rows23 =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(upper[2], low),
+                           _mm256_shuffle_epi8(upper[3], low), bit4);
+    __m256i rows45 =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(upper[4], low),
+                           _mm256_shuffle_epi8(upper[5], low), bit4);
+    __m256i rows67 =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(upper[6], low),
+                           _mm256_shuffle_epi8(upper[7], low), bit4);
+    __m256i rows03 = _mm256_blendv_epi8(rows01, rows23, bit5);
+    __m256i rows47 = _mm256_blendv_epi8(rows45, rows67, bit5);
+    __m256i result =
+        _mm256_blendv_epi8(v, _mm256_blendv_epi8(rows03, rows47, bit6), v);
     _mm256_storeu_si256(p, result);
   }
   *line_feeds += sum_bytes32(counts);
@@ -205,7 +197,7 @@ bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
       direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns;
 #ifdef KIRTRAN_HAVE_AVX2_PATH
   if (cpu_has_avx2())
-    i = recode_wide_avx2(runs, table, data, size, &previous, &line_feeds);
+    i = recode_wide_avx2(table, data, size, &previous, &line_feeds);
 #endif
   // The rest of a block, or all of it, 16 bytes a step.
   i += recode_wide(runs, table, data + i, size - i, &previous, &line_feeds);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "convert/paths.h"
 #include "convert/temp_file.h"
 
 namespace {
@@ -10,10 +11,17 @@ namespace {
 // enough to stay in the cache between reading and writing.
 const size_t kBlockSize = 128 * 1024;
 
+// How much is written before the disk is asked to start on it.
+const uint64_t kWritebackStep = 8 * 1024 * 1024;
+
 // One pass over the input: read a block, check and recode it, write it.
+// When the text will replace a file it must be on the disk first; starting
+// that while the pass runs leaves little for the final flush.
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
-                     platform::FileHandle temp, TextScan* scan) {
+                     platform::FileHandle temp, bool write_back,
+                     TextScan* scan) {
   std::vector<unsigned char> buffer(kBlockSize);
+  uint64_t written_back = 0;
   for (;;) {
     int64_t n = platform::read_file(input, buffer.data(), buffer.size());
     if (n < 0)
@@ -25,6 +33,10 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
       return failed(ExitCode::FormatNotSupported, options.input_path);
     if (!platform::write_file(temp, buffer.data(), size))
       return failed(ExitCode::CannotWriteTemp);
+    if (write_back && scan->bytes - written_back >= kWritebackStep) {
+      platform::start_writeback(temp, written_back, scan->bytes - written_back);
+      written_back = scan->bytes;
+    }
   }
 }
 
@@ -48,7 +60,9 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   }
 
   TextScan scan;
-  Outcome outcome = copy_recoded(options, input, recoded->temp, &scan);
+  bool replaces_a_file = is_plain_file(options.output_path);
+  Outcome outcome =
+      copy_recoded(options, input, recoded->temp, replaces_a_file, &scan);
   platform::close_file(input);
   // The last check: a file that grew or shrank while we read it, or whose
   // size the system would not tell, is not what we verified.

@@ -1,5 +1,8 @@
 // The platform layer on POSIX systems: terminals with ANSI escape sequences,
 // file descriptors and signals.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // sync_file_range
+#endif
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -317,6 +320,17 @@ bool write_file(FileHandle file, const void* data, size_t size) {
 
 bool flush_to_disk(FileHandle file) {
   return fsync(static_cast<int>(file)) == 0;
+}
+
+void start_writeback(FileHandle file, uint64_t offset, uint64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  sync_file_range(static_cast<int>(file), static_cast<off_t>(offset),
+                  static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)offset;
+  (void)length;
+#endif
 }
 
 bool close_file(FileHandle file) {

@@ -1,0 +1,55 @@
+// How fast a block is checked and recoded, away from any file I/O.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "convert/recode.h"
+
+namespace {
+
+// A CR LF text of Russian words; `box` in a hundred words is a frame piece.
+std::string sample_text(size_t size, int box) {
+  static const char* kWords[] = {"\xaf\xe0\xa8\xa2\xa5\xe2", "\xac\xa8\xe0",
+                                 "\xe2\xa5\xaa\xe1\xe2",     "\xf0\xab\xaa\xa0",
+                                 "\xe1\xe2\xe0\xae\xaa\xa0", "and"};
+  std::string text;
+  unsigned state = 1;
+  size_t line_start = 0;
+  while (text.size() < size) {
+    state = state * 1103515245u + 12345u;
+    if (static_cast<int>((state >> 16) % 100) < box)
+      text += "\xc4\xc4\xb3";
+    else
+      text += kWords[(state >> 8) % 6];
+    text += ' ';
+    if (text.size() - line_start > 40 + (state >> 20) % 80) {
+      text += "\r\n";
+      line_start = text.size();
+    }
+  }
+  text.resize(size - 2);
+  return text + "\r\n";
+}
+
+void BM_RecodeBlock(benchmark::State& state) {
+  std::string text = sample_text(128 * 1024, static_cast<int>(state.range(0)));
+  std::string work = text;
+  for (auto _ : state) {
+    std::memcpy(&work[0], text.data(), text.size());
+    TextScan scan;
+    bool ok =
+        recode_block(Direction::DosToWin, &scan,
+                     reinterpret_cast<unsigned char*>(&work[0]), work.size());
+    benchmark::DoNotOptimize(ok);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_RecodeBlock)->Arg(0)->Arg(3)->Arg(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

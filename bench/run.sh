@@ -1,0 +1,319 @@
+#!/usr/bin/env bash
+# Times kirtran against the plain tools a user would otherwise reach for:
+# cp (the floor for writing a new file), dd+mv (the same safe replace done
+# by hand) and iconv (another recoder), on a big generated DOS text and on
+# a tiny one, where start-up cost is all there is.
+#
+#   bench/run.sh [SIZE]        SIZE like 1G (default), 256M, 4M, 1048576
+#
+# Environment:
+#   SIZE=...        same as the argument (the argument wins)
+#   ROUNDS=5        rounds; every command runs once per round
+#   SMALL_REPS=200  runs of the 1 KiB case per measurement
+#   KIRTRAN=path    time this binary instead of building build-release
+#   WORK=dir        work directory (default bench/out)
+#   KEEP=1          leave the generated and output files in WORK
+#   CXX=c++         compiler for the text generator
+#
+# Figures are printed, never judged: whether they are good is for a person
+# to decide.  The script fails only when a command fails.
+
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$here")
+
+die() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
+
+usage() {
+  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+}
+
+case ${1:-} in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+esac
+(($# <= 1)) || die "one argument at most (the size); see --help"
+
+# Sizes are binary: 1G is 1 GiB.
+to_bytes() {
+  local s=$1 n unit
+  [[ $s =~ ^([0-9]+)([KkMmGg]?)(i?B)?$ ]] || die "bad size '$s'"
+  n=${BASH_REMATCH[1]}
+  unit=${BASH_REMATCH[2]}
+  case $unit in
+    K | k) n=$((n << 10)) ;;
+    M | m) n=$((n << 20)) ;;
+    G | g) n=$((n << 30)) ;;
+  esac
+  ((n > 0)) || die "size must be above 0"
+  echo "$n"
+}
+
+human() {
+  awk -v b="$1" 'BEGIN {
+    if (b >= 2^30) printf "%.2f GiB", b / 2^30
+    else if (b >= 2^20) printf "%.2f MiB", b / 2^20
+    else if (b >= 2^10) printf "%.2f KiB", b / 2^10
+    else printf "%d B", b }'
+}
+
+size=$(to_bytes "${1:-${SIZE:-1G}}")
+rounds=${ROUNDS:-5}
+reps=${SMALL_REPS:-200}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || die "ROUNDS must be a positive number"
+[[ $reps =~ ^[1-9][0-9]*$ ]] || die "SMALL_REPS must be a positive number"
+work=${WORK:-$here/out}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+# --- the binary -----------------------------------------------------------
+
+if [[ -n ${KIRTRAN:-} ]]; then
+  [[ -x $KIRTRAN && -f $KIRTRAN ]] || die "KIRTRAN=$KIRTRAN is not an executable file"
+  kt=$(cd "$(dirname "$KIRTRAN")" && pwd)/$(basename "$KIRTRAN")
+else
+  echo "building the release binary (log: $work/build.log)"
+  if ! { cmake -S "$repo" -B "$repo/build-release" -DKIRTRAN_TESTS=OFF &&
+    cmake --build "$repo/build-release" -j2; } >"$work/build.log" 2>&1; then
+    tail -n 40 "$work/build.log" >&2
+    die "build failed"
+  fi
+  kt=$repo/build-release/kirtran
+fi
+
+# kirtran writes its temporary file into the current directory, so running
+# from the work directory keeps every file of a run on one file system,
+# as it would be for a user recoding a file in place.
+cd "$work"
+
+big_files=(in.txt out.txt f.txt f.txt.new mid.txt mid.out plain.txt
+  plain.kt plain.ic small.txt small.out cmd.log rss)
+cleanup() {
+  if [[ ${KEEP:-0} != 1 ]]; then
+    rm -f -- "${big_files[@]}" small.out.* ktr[0-9]*.tmp
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- the input texts ------------------------------------------------------
+
+gen=$work/gen
+if [[ ! -x $gen || $here/gen.cc -nt $gen ]]; then
+  "${CXX:-c++}" -std=c++17 -O2 -o "$gen" "$here/gen.cc" || die "cannot compile gen.cc"
+fi
+
+echo "generating $(human "$size") of CP866 text"
+t0=${EPOCHREALTIME//[!0-9]/}
+"$gen" "$size" in.txt
+"$gen" $((1 << 20)) mid.txt
+"$gen" $((1 << 20)) plain.txt --no-box
+"$gen" 1024 small.txt
+t1=${EPOCHREALTIME//[!0-9]/}
+echo "  done in $(awk -v u=$((t1 - t0)) 'BEGIN { printf "%.2f s", u / 1e6 }')"
+
+# --- output check ---------------------------------------------------------
+
+# Box drawing has no place in 1251, and iconv -c drops it where kirtran
+# writes a look-alike, so only the box-free text can be compared byte for
+# byte.
+"$kt" /off plain.txt plain.kt >cmd.log 2>&1 || {
+  cat cmd.log >&2
+  die "kirtran failed on plain.txt"
+}
+iconv -f CP866 -t CP1251 plain.txt >plain.ic || die "iconv failed on plain.txt"
+if cmp -s plain.kt plain.ic; then
+  check="kirtran output equals iconv output (1 MiB without box drawing)"
+else
+  cmp plain.kt plain.ic >&2 || true
+  die "kirtran output differs from iconv -f CP866 -t CP1251"
+fi
+rm -f plain.kt plain.ic
+
+# --- timing helpers -------------------------------------------------------
+
+if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M -o rss true 2>/dev/null; then
+  have_time=1
+else
+  have_time=0
+  echo "note: /usr/bin/time (GNU time) not found: wall times only, no memory"
+  echo "      figures; 'apt-get install time' adds them"
+fi
+
+declare -A times rss
+
+# Runs one command, adding its wall time (microseconds) and max RSS (KiB)
+# to the lists kept under the label.  Output goes to cmd.log, shown when
+# the command fails.
+timed() {
+  local label=$1 t0 t1 rc=0
+  shift
+  t0=${EPOCHREALTIME//[!0-9]/}
+  if ((have_time)); then
+    /usr/bin/time -f %M -o rss "$@" >cmd.log 2>&1 || rc=$?
+  else
+    "$@" >cmd.log 2>&1 || rc=$?
+  fi
+  t1=${EPOCHREALTIME//[!0-9]/}
+  if ((rc != 0)); then
+    cat cmd.log >&2
+    die "exit code $rc from: $*"
+  fi
+  times[$label]+="$((t1 - t0)) "
+  if ((have_time)); then
+    rss[$label]+="$(tail -n 1 rss) "
+  fi
+}
+
+# Writeback of the previous run's output would otherwise land in the next
+# run's time; the cache stays warm, so the input is read from memory in
+# every run alike.
+settle() {
+  sync
+}
+
+median() {
+  tr ' ' '\n' <<<"$1" | grep . | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+maximum() { tr ' ' '\n' <<<"$1" | grep . | sort -n | tail -n 1; }
+minimum() { tr ' ' '\n' <<<"$1" | grep . | sort -n | head -n 1; }
+
+# The safe replace done by hand: flushed copy beside the file, then one
+# rename, as kirtran does it.  Both scripts get their names as $1, $2 from
+# sh -c, so they are kept unexpanded here.
+# shellcheck disable=SC2016
+by_hand='dd if="$1" of="$1.new" bs=64K conv=fsync status=none && mv "$1.new" "$1"'
+# iconv -c skips what 1251 lacks; some glibc versions then exit with 1
+# although the output is complete.
+# shellcheck disable=SC2016
+iconv_to='iconv -c -f CP866 -t CP1251 "$1" >"$2" || [ $? -eq 1 ]'
+
+small_loop() {
+  local i
+  for ((i = 0; i < reps; i++)); do
+    "$@" small.txt "small.out.$i" >/dev/null 2>&1 || die "exit code $? from: $* small.txt small.out.$i"
+  done
+}
+
+# Each of the many small runs writes a new file, as cp and kirtran do in the
+# big case; replacing an existing file would add a flush to disk per run.
+small_timed() {
+  local label=$1 t0 t1
+  shift
+  rm -f small.out.*
+  settle
+  t0=${EPOCHREALTIME//[!0-9]/}
+  small_loop "$@"
+  t1=${EPOCHREALTIME//[!0-9]/}
+  times[$label]+="$((t1 - t0)) "
+}
+
+# --- the runs ---------------------------------------------------------------
+
+echo "timing: $rounds rounds, big file $(human "$size"), small file 1 KiB x $reps"
+for ((r = 1; r <= rounds; r++)); do
+  echo "  round $r/$rounds"
+
+  rm -f out.txt
+  settle
+  timed a "$kt" /off in.txt out.txt
+  [[ $(stat -c %s out.txt) == "$size" ]] || die "out.txt has the wrong size"
+
+  rm -f f.txt
+  cp in.txt f.txt
+  settle
+  timed b "$kt" /off f.txt
+
+  rm -f out.txt
+  settle
+  timed c cp in.txt out.txt
+
+  rm -f f.txt f.txt.new
+  cp in.txt f.txt
+  settle
+  timed d sh -c "$by_hand" _ f.txt
+
+  rm -f out.txt
+  settle
+  timed e sh -c "$iconv_to" _ in.txt out.txt
+
+  rm -f mid.out
+  timed mid "$kt" /off mid.txt mid.out
+
+  rm -f small.out
+  timed small1 "$kt" /off small.txt small.out
+
+  small_timed ks "$kt" /off
+  small_timed cs cp
+done
+rm -f out.txt f.txt f.txt.new small.out.*
+
+# --- report ---------------------------------------------------------------
+
+sec() { awk -v u="$1" 'BEGIN { printf "%.3f", u / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
+mem() {
+  if ((have_time)); then
+    awk -v k="$1" 'BEGIN { if (k >= 10240) printf "%.1f MiB", k / 1024; else printf "%d KiB", k }'
+  else
+    echo "n/a"
+  fi
+}
+
+declare -A med
+for l in a b c d e ks cs; do med[$l]=$(median "${times[$l]}"); done
+
+row() {
+  local label=$1 text=$2 m=${med[$1]}
+  local lo hi rate peak=""
+  lo=$(minimum "${times[$label]}")
+  hi=$(maximum "${times[$label]}")
+  rate=$(awk -v b="$size" -v u="$m" 'BEGIN { printf "%.0f", b / 2^20 / (u / 1e6) }')
+  ((have_time)) && peak=$(maximum "${rss[$label]}")
+  printf '  %s  %-34s %9s s %8s-%-8s %7s MiB/s %10s\n' "$label" "$text" \
+    "$(sec "$m")" "$(sec "$lo")" "$(sec "$hi")" "$rate" "$(mem "${peak:-0}")"
+}
+
+echo
+echo "kirtran benchmark: $(human "$size") CP866 text, CR LF, $rounds rounds interleaved"
+echo "binary: $kt"
+echo "files in $work (warm cache, sync before each run)"
+echo
+printf '     %-34s %11s %17s %13s %10s\n' "command" "median" "min-max (s)" "throughput" "max RSS"
+row a "kirtran /off IN OUT (new file)"
+row b "kirtran /off F (in place)"
+row c "cp IN OUT"
+row d "dd conv=fsync F F.new && mv"
+row e "iconv -c -f CP866 -t CP1251"
+echo
+echo "  ratios (median times)"
+printf '    %-42s %6s\n' "kirtran new file / cp          (a/c)" "$(ratio "${med[a]}" "${med[c]}")"
+printf '    %-42s %6s\n' "kirtran in place / dd+mv       (b/d)" "$(ratio "${med[b]}" "${med[d]}")"
+printf '    %-42s %6s\n' "kirtran new file / iconv       (a/e)" "$(ratio "${med[a]}" "${med[e]}")"
+echo
+echo "  1 KiB file, $reps runs per measurement, each to a new file"
+per_k=$(awk -v u="${med[ks]}" -v n="$reps" 'BEGIN { printf "%.3f", u / n / 1000 }')
+per_c=$(awk -v u="${med[cs]}" -v n="$reps" 'BEGIN { printf "%.3f", u / n / 1000 }')
+printf '    %-42s %6s ms per run\n' "kirtran /off small small.out" "$per_k"
+printf '    %-42s %6s ms per run\n' "cp small small.out" "$per_c"
+printf '    %-42s %6s\n' "kirtran / cp" "$(ratio "${med[ks]}" "${med[cs]}")"
+echo
+echo "  kirtran peak memory (largest max RSS of $rounds runs)"
+if ((have_time)); then
+  printf '    %-42s %10s\n' "1 KiB input" "$(mem "$(maximum "${rss[small1]}")")"
+  printf '    %-42s %10s\n' "1 MiB input" "$(mem "$(maximum "${rss[mid]}")")"
+  printf '    %-42s %10s\n' "$(human "$size") input, new file" "$(mem "$(maximum "${rss[a]}")")"
+  printf '    %-42s %10s\n' "$(human "$size") input, in place" "$(mem "$(maximum "${rss[b]}")")"
+else
+  echo "    n/a (no /usr/bin/time; 'apt-get install time' adds it)"
+fi
+echo
+echo "  check: $check"
