@@ -219,27 +219,46 @@ small_timed() {
 # --- the runs ---------------------------------------------------------------
 
 echo "timing: $rounds rounds, big file $(human "$size"), small file 1 KiB x $reps"
-for ((r = 1; r <= rounds; r++)); do
-  echo "  round $r/$rounds"
-
+# One run of each big case.  Where a run stands in the round changes its
+# time by seconds here (the disk is still busy with what came before), so
+# kirtran and the tool it is compared with swap places every round.
+run_a() {
   rm -f out.txt
   settle
   timed a "$kt" /off in.txt out.txt
   [[ $(stat -c %s out.txt) == "$size" ]] || die "out.txt has the wrong size"
-
+}
+run_b() {
   rm -f f.txt
   cp in.txt f.txt
   settle
   timed b "$kt" /off f.txt
-
+}
+run_c() {
   rm -f out.txt
   settle
   timed c cp in.txt out.txt
-
+}
+run_d() {
   rm -f f.txt f.txt.new
   cp in.txt f.txt
   settle
   timed d sh -c "$by_hand" _ f.txt
+}
+
+for ((r = 1; r <= rounds; r++)); do
+  echo "  round $r/$rounds"
+  if ((r % 2)); then
+    run_a
+    run_c
+    run_b
+    run_d
+  else
+    run_c
+    run_a
+    run_d
+    run_b
+  fi
 
   rm -f out.txt
   settle

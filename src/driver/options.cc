@@ -24,6 +24,11 @@ bool is_dos(const char* p) {
   return equals_ignoring_case(p, "/dos");
 }
 
+// "/off" and "/dos" in either order: both switches, in place or not.
+bool both_options(const char* a, const char* b) {
+  return (is_off(a) && is_dos(b)) || (is_dos(a) && is_off(b));
+}
+
 void set_paths(RunOptions* options, const char* input, const char* output) {
   options->input_path = input;
   options->output_path = output;
@@ -52,7 +57,7 @@ ParseError parse_command_line(int argc, const char* const* argv,
       }
       return ParseError::None;
     case 3:
-      if ((is_off(p[0]) && is_dos(p[1])) || (is_dos(p[0]) && is_off(p[1]))) {
+      if (both_options(p[0], p[1])) {
         options->no_confirm = true;
         options->direction = Direction::WinToDos;
         set_paths(options, p[2], p[2]);
@@ -67,7 +72,7 @@ ParseError parse_command_line(int argc, const char* const* argv,
       }
       return ParseError::None;
     case 4:
-      if ((is_off(p[0]) && is_dos(p[1])) || (is_dos(p[0]) && is_off(p[1]))) {
+      if (both_options(p[0], p[1])) {
         options->no_confirm = true;
         options->direction = Direction::WinToDos;
         set_paths(options, p[2], p[3]);
