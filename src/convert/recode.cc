@@ -1,43 +1,43 @@
 #include "convert/recode.h"
 
-#include <vector>
-
+#include "convert/block_writer.h"
 #include "convert/paths.h"
 #include "convert/temp_file.h"
 
 namespace {
 
-// Large enough that system calls cost little next to the recoding, small
-// enough to stay in the cache between reading and writing.
-const size_t kBlockSize = 128 * 1024;
-
-// How much is written before the disk is asked to start on it.
-const uint64_t kWritebackStep = 8 * 1024 * 1024;
-
-// One pass over the input: read a block, check and recode it, write it.
-// When the text will replace a file it must be on the disk first; starting
-// that while the pass runs leaves little for the final flush.
+// One pass over the input: read a block, check and recode it, hand it to
+// the writer.  When the text will replace a file it must be on the disk
+// first; starting that while the pass runs leaves little for the final
+// flush.
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
                      platform::FileHandle temp, bool write_back,
                      TextScan* scan) {
-  std::vector<unsigned char> buffer(kBlockSize);
-  uint64_t written_back = 0;
+  BlockWriter writer;
+  start_writer(&writer, temp, write_back);
+  Outcome outcome = passed();
   for (;;) {
-    int64_t n = platform::read_file(input, buffer.data(), buffer.size());
-    if (n < 0)
-      return failed(ExitCode::CannotOpenInput, options.input_path);
-    if (n == 0)
-      return passed();
-    size_t size = static_cast<size_t>(n);
-    if (!recode_block(options.direction, scan, buffer.data(), size))
-      return failed(ExitCode::FormatNotSupported, options.input_path);
-    if (!platform::write_file(temp, buffer.data(), size))
-      return failed(ExitCode::CannotWriteTemp);
-    if (write_back && scan->bytes - written_back >= kWritebackStep) {
-      platform::start_writeback(temp, written_back, scan->bytes - written_back);
-      written_back = scan->bytes;
+    unsigned char* block = free_block(&writer);
+    if (block == nullptr)
+      break;  // the writer's failure is reported below
+    int64_t n = platform::read_file(input, block, kWriterBlockSize);
+    if (n < 0) {
+      outcome = failed(ExitCode::CannotOpenInput, options.input_path);
+      break;
     }
+    if (n == 0)
+      break;
+    size_t size = static_cast<size_t>(n);
+    if (!recode_block(options.direction, scan, block, size)) {
+      outcome = failed(ExitCode::FormatNotSupported, options.input_path);
+      break;
+    }
+    hand_over(&writer, size);
   }
+  bool written = finish_writer(&writer);
+  if (outcome.code == ExitCode::Success && !written)
+    outcome = failed(ExitCode::CannotWriteTemp);
+  return outcome;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #endif
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -399,7 +400,7 @@ void mask_cleanup_signals(int how) {
   sigemptyset(&set);
   for (int s : kCleanupSignals)
     sigaddset(&set, s);
-  sigprocmask(how, &set, nullptr);
+  pthread_sigmask(how, &set, nullptr);
 }
 
 }  // namespace
