@@ -29,21 +29,22 @@ std::vector<std::string> program_command() {
 
 namespace {
 
-[[noreturn]] void exec_in_child(const RunSpec& spec) {
-  for (const auto& [name, value] : spec.env) {
+[[noreturn]] void exec_in_child(const RunRequest& request) {
+  for (const auto& [name, value] : request.env) {
     if (value)
       setenv(name.c_str(), value, 1);
     else
       unsetenv(name.c_str());
   }
-  if (spec.file_size_limit >= 0) {
+  if (request.file_size_limit >= 0) {
     struct rlimit limit;
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(spec.file_size_limit);
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(request.file_size_limit);
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);
   }
   std::vector<std::string> command = program_command();
-  command.insert(command.end(), spec.args.begin(), spec.args.end());
+  command.insert(command.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (std::string& word : command)
     argv.push_back(&word[0]);
@@ -70,10 +71,10 @@ bool read_some(Process* process, int timeout_ms) {
 
 }  // namespace
 
-Process start_program(const RunSpec& spec) {
+Process start_program(const RunRequest& request) {
   Process process;
-  process.terminal = spec.terminal;
-  if (spec.terminal) {
+  process.terminal = request.terminal;
+  if (request.terminal) {
     // Raw bytes both ways: no echo of what we type, no CR added to LF.
     struct termios modes;
     memset(&modes, 0, sizeof modes);
@@ -85,7 +86,7 @@ Process start_program(const RunSpec& spec) {
     int master;
     pid_t pid = forkpty(&master, nullptr, &modes, &size);
     if (pid == 0)
-      exec_in_child(spec);
+      exec_in_child(request);
     process.pid = pid;
     process.input = process.output = master;
   } else {
@@ -100,7 +101,7 @@ Process start_program(const RunSpec& spec) {
       close(in[1]);
       close(out[0]);
       close(out[1]);
-      exec_in_child(spec);
+      exec_in_child(request);
     }
     close(in[0]);
     close(out[1]);
@@ -108,7 +109,7 @@ Process start_program(const RunSpec& spec) {
     process.input = in[1];
     process.output = out[0];
   }
-  send_input(&process, spec.input);
+  send_input(&process, request.input);
   return process;
 }
 
@@ -155,8 +156,8 @@ RunResult finish_program(Process* process) {
   return result;
 }
 
-RunResult run_program(const RunSpec& spec) {
-  Process process = start_program(spec);
+RunResult run_program(const RunRequest& request) {
+  Process process = start_program(request);
   return finish_program(&process);
 }
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-struct RunSpec {
+struct RunRequest {
   std::vector<std::string> args;
   std::string input;  // what standard input holds; it ends after this
   // Variables to set ("NAME", "value"); a value of nullptr unsets.
@@ -35,7 +35,7 @@ struct Process {
   std::string seen;  // output read so far
 };
 
-Process start_program(const RunSpec& spec);
+Process start_program(const RunRequest& request);
 
 // Reads output until `marker` has appeared; false if the output ended.
 bool wait_for_output(Process* process, const std::string& marker);
@@ -45,7 +45,7 @@ void send_input(Process* process, const std::string& bytes);
 // Ends the input, reads the rest of the output and waits for the end.
 RunResult finish_program(Process* process);
 
-RunResult run_program(const RunSpec& spec);
+RunResult run_program(const RunRequest& request);
 
 // The command line that runs the program, for messages.
 std::vector<std::string> program_command();

@@ -158,8 +158,8 @@ class HelpScreenTest : public ::testing::Test {
   // A run without parameters on an xterm with no desktop around and the
   // doubles in place of the user's shell and terminal emulator, so that a
   // wrong start never opens anything real.
-  RunSpec help_run(const std::string& input, bool terminal = true) const {
-    RunSpec setup;
+  RunRequest help_run(const std::string& input, bool terminal = true) const {
+    RunRequest setup;
     setup.input = input;
     setup.terminal = terminal;
     setup.env = {{"TERM", "xterm"},
@@ -231,7 +231,7 @@ TEST_F(HelpScreenTest, ColoursOnlyWhereTheyShow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RunSpec setup = help_run("\n", c.terminal);
+    RunRequest setup = help_run("\n", c.terminal);
     setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
     RunResult r = run_program(setup);
     EXPECT_EQ(0, r.exit_code);
@@ -281,7 +281,7 @@ TEST_F(HelpScreenTest, ReplyStartsAShellHere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("reply " + c.reply);
-    RunSpec setup = help_run(c.reply + "\nls\n", c.terminal);
+    RunRequest setup = help_run(c.reply + "\nls\n", c.terminal);
     setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
     RunResult r = run_program(setup);
     EXPECT_EQ(0, r.exit_code);
@@ -313,7 +313,7 @@ TEST_F(HelpScreenTest, ShellKeepsTheTerminalUntilItEnds) {
 TEST_F(HelpScreenTest, WithoutShellVariableRunsBinSh) {
   for (const char* shell : {static_cast<const char*>(nullptr), ""}) {
     SCOPED_TRACE(shell ? "empty SHELL" : "no SHELL");
-    RunSpec setup = help_run("C\necho marker-$((6 * 7))\nexit\n");
+    RunRequest setup = help_run("C\necho marker-$((6 * 7))\nexit\n");
     // An interactive shell may read start files and write its history:
     // not the real home's.
     setup.env.insert(
@@ -344,7 +344,7 @@ TEST_F(HelpScreenTest, ReplyOpensAWindowOnADesktop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("reply " + c.reply);
-    RunSpec setup = help_run(c.reply + "\n");
+    RunRequest setup = help_run(c.reply + "\n");
     setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
     RunResult r = run_program(setup);
     dir_.write("closed", "");  // the user closes the window

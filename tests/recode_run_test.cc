@@ -25,10 +25,10 @@ std::string lines_report(const std::string& name, int lines) {
 }
 
 RunResult run(std::vector<std::string> args, std::string input = "") {
-  RunSpec spec;
-  spec.args = std::move(args);
-  spec.input = std::move(input);
-  return run_program(spec);
+  RunRequest request;
+  request.args = std::move(args);
+  request.input = std::move(input);
+  return run_program(request);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -191,10 +191,10 @@ TEST_F(RecodeRunTest, WriteFailure) {
   dir_.write("a.txt", big);
   dir_.write("old.txt", "old");
   for (const char* output : {"a.txt", "old.txt", "new.txt"}) {
-    RunSpec spec;
-    spec.args = {"/off", "a.txt", output};
-    spec.file_size_limit = 4096;
-    RunResult r = run_program(spec);
+    RunRequest request;
+    request.args = {"/off", "a.txt", output};
+    request.file_size_limit = 4096;
+    RunResult r = run_program(request);
     EXPECT_EQ(807 % 256, r.exit_code) << output;
     EXPECT_EQ(framed(kFailed + "Запись во временный файл невозможна\n"),
               r.output);
@@ -299,9 +299,9 @@ TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     dir_.write("a.txt", k866);
-    RunSpec spec;
-    spec.args = {"a.txt"};
-    Process p = start_program(spec);
+    RunRequest request;
+    request.args = {"a.txt"};
+    Process p = start_program(request);
     ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
     EXPECT_EQ(2u, dir_.names().size()) << "a temporary file while asking";
     kill(p.pid, sig);
@@ -314,11 +314,12 @@ TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
 
 TEST_F(RecodeRunTest, InterruptRestoresColours) {
   dir_.write("a.txt", k866);
-  RunSpec spec;
-  spec.args = {"a.txt"};
-  spec.terminal = true;
-  spec.env = {{"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
-  Process p = start_program(spec);
+  RunRequest request;
+  request.args = {"a.txt"};
+  request.terminal = true;
+  request.env = {
+      {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
+  Process p = start_program(request);
   ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
   kill(p.pid, SIGTERM);
   RunResult r = finish_program(&p);

@@ -14,10 +14,10 @@ std::string framed(const std::string& body) {
 }
 
 RunResult run(std::vector<std::string> args, std::string input = "") {
-  RunSpec spec;
-  spec.args = std::move(args);
-  spec.input = std::move(input);
-  return run_program(spec);
+  RunRequest request;
+  request.args = std::move(args);
+  request.input = std::move(input);
+  return run_program(request);
 }
 
 class RunTest : public ::testing::Test {
@@ -85,12 +85,12 @@ TEST_F(RunTest, FailureColoursOnATerminal) {
       {"0;7", "\x1b[0;31m", "\x1b[0;35m", "\x1b[0m"},    // dark on gray
   };
   for (const Case& c : cases) {
-    RunSpec spec;
-    spec.args = {"missing.txt"};
-    spec.terminal = true;
-    spec.env = {
+    RunRequest request;
+    request.args = {"missing.txt"};
+    request.terminal = true;
+    request.env = {
         {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", c.colorfgbg}};
-    RunResult r = run_program(spec);
+    RunResult r = run_program(request);
     EXPECT_EQ(802 % 256, r.exit_code);
     EXPECT_EQ(kFrame + c.error + kFailed + "Файл " + c.quote + "\"" + c.error +
                   "missing.txt" + c.quote + "\"" + c.error + " не найден\n" +
@@ -102,11 +102,11 @@ TEST_F(RunTest, FailureColoursOnATerminal) {
 TEST_F(RunTest, NoColoursWhenAskedOrDumb) {
   for (auto env : std::vector<std::pair<std::string, const char*>>{
            {"NO_COLOR", "1"}, {"TERM", "dumb"}}) {
-    RunSpec spec;
-    spec.args = {"missing.txt"};
-    spec.terminal = true;
-    spec.env = {{"TERM", "xterm"}, {"NO_COLOR", nullptr}, env};
-    RunResult r = run_program(spec);
+    RunRequest request;
+    request.args = {"missing.txt"};
+    request.terminal = true;
+    request.env = {{"TERM", "xterm"}, {"NO_COLOR", nullptr}, env};
+    RunResult r = run_program(request);
     EXPECT_EQ(framed(kFailed + "Файл \"missing.txt\" не найден\n"), r.output)
         << env.first;
   }
