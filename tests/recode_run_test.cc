@@ -312,6 +312,30 @@ TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
   }
 }
 
+// The question and the report as a terminal with the usual light gray on
+// black shows them: accent yellow, success bright green, quotes magenta,
+// and the terminal's own colours while the user types.
+TEST_F(RecodeRunTest, ColoursOnATerminal) {
+  dir_.write("a.txt", k866);
+  RunRequest request;
+  request.args = {"a.txt"};
+  request.input = "y\n";
+  request.terminal = true;
+  request.env = {
+      {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
+  RunResult r = run_program(request);
+  const std::string accent = "\x1b[0;93m", quote = "\x1b[0;95m",
+                    success = "\x1b[0;92m", own = "\x1b[0m";
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(kFrame + accent + "Заменить файл " + quote + "\"" + accent +
+                "a.txt" + quote + "\"" + accent + "? [Y(да)/N(нет)] " + own +
+                success + kSuccess + success + "Число строк в файле " + quote +
+                "\"" + success + "a.txt" + quote + "\"" + success + ": " +
+                accent + "2\n" + own + kFrame,
+            r.output);
+  EXPECT_EQ(k1251, dir_.read("a.txt"));
+}
+
 TEST_F(RecodeRunTest, InterruptRestoresColours) {
   dir_.write("a.txt", k866);
   RunRequest request;
