@@ -97,7 +97,7 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
   return i;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KIRTRAN_NO_AVX2)
 #define KIRTRAN_HAVE_AVX2_PATH 1
 
 __attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {

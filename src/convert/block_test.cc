@@ -31,6 +31,13 @@ const TextCase kTextCases[] = {
     {"0x1A at the end", "a\r\nb\r\n\x1a"_b, false, 0},
     // The alterations no longer cancel out.
     {"LF alone and 0x1A", "a\nb\x1a"_b, false, 0},
+    // Long enough for whole vector steps, the breaks at their edges.
+    {"long lines",
+     std::string(31, '\xa0') + "\r\n" + std::string(63, 'x') + "\r\n" +
+         std::string(40, '\xf1'),
+     true, 3},
+    {"long lines, LF alone",
+     std::string(63, '\xa0') + "\n" + std::string(40, 'x'), false, 0},
 };
 
 TEST(RecodeBlockTest, TextRulesAndLineCount) {
@@ -50,7 +57,11 @@ TEST(RecodeBlockTest, TextRulesAndLineCount) {
         continue;
       EXPECT_EQ(c.bytes.size(), scan.bytes);
       EXPECT_EQ(c.lines, line_count(scan)) << "split at " << split;
-      EXPECT_EQ(c.bytes, data) << "ASCII must stay as it is";
+      std::string expected = c.bytes;
+      for (char& b : expected)
+        b = static_cast<char>(
+            recode_table(Direction::DosToWin)[static_cast<unsigned char>(b)]);
+      EXPECT_EQ(expected, data) << "split at " << split;
     }
   }
 }
