@@ -19,7 +19,7 @@ struct LetterRun {
 struct LetterRuns {
   LetterRun a, b;
 };
-// 866 А-п and р-я; 1251 А-я and р-я.  The tests hold them to the table.
+// 866 А-п and р-я; 1251 А-п and р-я.  The tests hold them to the table.
 const LetterRuns kDosToWinRuns = {{0x80, 0x2F, 0x40}, {0xE0, 0x0F, 0x10}};
 const LetterRuns kWinToDosRuns = {{0xC0, 0x2F, 0xC0}, {0xF0, 0x0F, 0xF0}};
 

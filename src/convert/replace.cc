@@ -11,6 +11,17 @@ namespace {
 
 const size_t kCopyBlockSize = 128 * 1024;
 
+enum class Answer { Yes, No, NoAnswer };
+
+// A reply to the replace question: exactly "y" or "n", either case.
+Answer parse_answer(const std::string& reply) {
+  if (reply == "y" || reply == "Y")
+    return Answer::Yes;
+  if (reply == "n" || reply == "N")
+    return Answer::No;
+  return Answer::NoAnswer;
+}
+
 // Asks until an answer comes; the end of the input counts as no.
 Answer ask_to_replace(const Console& console, const RunOptions& options) {
   const Palette& palette = console.palette;
@@ -129,14 +140,6 @@ void report_success(const Console& console, const RunOptions& options,
 }
 
 }  // namespace
-
-Answer parse_answer(const std::string& reply) {
-  if (reply == "y" || reply == "Y")
-    return Answer::Yes;
-  if (reply == "n" || reply == "N")
-    return Answer::No;
-  return Answer::NoAnswer;
-}
 
 Outcome replace_output(const Console& console, const RunOptions& options,
                        const std::string& display_name, RecodedFile* recoded) {

@@ -10,11 +10,6 @@
 #include "driver/exit_code.h"
 #include "driver/options.h"
 
-enum class Answer { Yes, No, NoAnswer };
-
-// Reads a reply to the replace question: exactly "y" or "n", either case.
-Answer parse_answer(const std::string& reply);
-
 // Asks before an existing output is replaced (unless "/off"), moves the
 // temporary file into the output's place in one step and reports.  Ends
 // with success (replaced or refused), 807 or 809; the temporary file is

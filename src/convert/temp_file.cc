@@ -3,11 +3,19 @@
 #include <cstdio>
 #include <random>
 
+namespace {
+
+// How many names are tried before giving up.
+const int kTempNameTries = 10;
+
+// The name for candidate `number` (below 10000), after `prefix`.
 std::string temp_name(const std::string& prefix, unsigned number) {
   char name[16];
   std::snprintf(name, sizeof name, "ktr%04u.tmp", number % 10000);
   return prefix + name;
 }
+
+}  // namespace
 
 bool create_temp_file(const std::string& prefix, std::string* name,
                       platform::FileHandle* file) {

@@ -6,12 +6,6 @@
 
 #include "platform/platform.h"
 
-// How many names are tried before giving up.
-const int kTempNameTries = 10;
-
-// The name for candidate `number` (below 10000), after `prefix`.
-std::string temp_name(const std::string& prefix, unsigned number);
-
 // Creates a new temporary file whose name starts with `prefix` ("" for the
 // current directory).  Every existing name counts as taken; the file is
 // registered for removal on interrupt before this returns.
