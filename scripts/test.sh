@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds kirtran and runs every test: the unit and end-to-end tests under
+# AddressSanitizer and UBSan, then each further suite in turn.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh test
+
+cmake -S . -B build-test -DKIRTRAN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake --build build-test -j2
+ctest --test-dir build-test --output-on-failure
+
+echo "All tests passed."
