@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -27,7 +28,117 @@ std::vector<std::string> program_command() {
   return command;
 }
 
+bool windows_program() {
+  const char* platform = getenv("KIRTRAN_PLATFORM");
+  if (platform != nullptr && *platform != '\0')
+    return std::string(platform) == "windows";
+  const std::string program = program_command().back();
+  return program.size() > 4 &&
+         program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+int seen_exit_code(unsigned code) {
+  return static_cast<int>(code & 0xFF);
+}
+
 namespace {
+
+std::string convert(const char* to, const char* from, const std::string& in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    abort();
+  std::string out(in.size() * 4 + 16, '\0');
+  char* source = const_cast<char*>(in.data());
+  size_t source_left = in.size();
+  char* target = &out[0];
+  size_t target_left = out.size();
+  while (source_left > 0 && iconv(cd, &source, &source_left, &target,
+                                  &target_left) == static_cast<size_t>(-1)) {
+    // A byte or character the other side lacks shows as "?".
+    *target++ = '?';
+    --target_left;
+    ++source;
+    --source_left;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - target_left);
+  return out;
+}
+
+std::string without_carriage_returns(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+      out += text[i];
+  }
+  return out;
+}
+
+// Wine's console on a terminal sends colour changes as the difference
+// from what it sent before, fore- and background apart, and hides the
+// cursor while it draws.  Rewritten here in the form the POSIX build
+// uses on a terminal whose own colours are the console's light gray on
+// black: SGR 0 for those, else the foreground and a background that
+// differs.
+std::string posix_form_of_wine_terminal(const std::string& raw) {
+  std::string out;
+  std::string fg, bg;  // empty: the terminal's own
+  std::string shown = "\x1b[0m";
+  bool pending = false;
+  auto flush = [&]() {
+    if (!pending)
+      return;
+    pending = false;
+    std::string sgr;
+    if (fg.empty() && bg.empty())
+      sgr = "\x1b[0m";
+    else
+      sgr = "\x1b[0;" + (fg.empty() ? "37" : fg) +
+            (bg.empty() ? "" : ";" + bg) + "m";
+    if (sgr != shown)
+      out += sgr;
+    shown = sgr;
+  };
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\x1b' || i + 1 >= raw.size() || raw[i + 1] != '[') {
+      flush();
+      out += raw[i];
+      continue;
+    }
+    size_t end = i + 2;
+    while (end < raw.size() && !(raw[end] >= '@' && raw[end] <= '~'))
+      ++end;
+    if (end >= raw.size())
+      break;
+    std::string parameters = raw.substr(i + 2, end - i - 2);
+    if (raw[end] == 'm') {
+      std::istringstream codes(parameters);
+      std::string code;
+      if (parameters.empty())
+        fg.clear(), bg.clear();
+      while (std::getline(codes, code, ';')) {
+        int n = atoi(code.c_str());
+        if (n == 0)
+          fg.clear(), bg.clear();
+        else if (n == 39)
+          fg.clear();
+        else if (n == 49)
+          bg.clear();
+        else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97))
+          fg = code;
+        else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107))
+          bg = code;
+      }
+      pending = true;
+    } else if (parameters != "?25l" && parameters != "?25h") {
+      flush();
+      out += raw.substr(i, end - i + 1);
+    }
+    i = end;
+  }
+  flush();
+  return without_carriage_returns(out);
+}
 
 [[noreturn]] void exec_in_child(const RunRequest& request) {
   for (const auto& [name, value] : request.env) {
@@ -123,7 +234,15 @@ bool wait_for_output(Process* process, const std::string& marker) {
   return false;
 }
 
-void send_input(Process* process, const std::string& bytes) {
+void send_input(Process* process, const std::string& typed) {
+  std::string bytes = typed;
+  // A console's Enter key sends CR.
+  if (process->terminal && windows_program()) {
+    for (char& c : bytes) {
+      if (c == '\n')
+        c = '\r';
+    }
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(process->input, bytes.data() + done, bytes.size() - done);
@@ -136,8 +255,9 @@ void send_input(Process* process, const std::string& bytes) {
 RunResult finish_program(Process* process) {
   signal(SIGPIPE, SIG_IGN);
   if (process->terminal) {
-    // End of input on a terminal: the EOF character at the start of a line.
-    send_input(process, "\x04");
+    // End of input on a terminal: the EOF character at the start of a
+    // line; a console's is Ctrl-Z and Enter.
+    send_input(process, windows_program() ? "\x1a\n" : "\x04");
   } else {
     close(process->input);
   }
@@ -152,7 +272,13 @@ RunResult finish_program(Process* process) {
     result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
-  result.output = process->seen;
+  result.raw_output = process->seen;
+  if (!windows_program())
+    result.output = process->seen;
+  else if (process->terminal)
+    result.output = posix_form_of_wine_terminal(process->seen);
+  else
+    result.output = without_carriage_returns(utf8_from_866(process->seen));
   return result;
 }
 
@@ -178,4 +304,32 @@ std::string strip_escapes(const std::string& output) {
     }
   }
   return text;
+}
+
+std::string without_repeated_colours(const std::string& output) {
+  std::string out, current = "\x1b[0m";
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (output.compare(i, 2, "\x1b[") == 0) {
+      size_t end = output.find('m', i);
+      if (end != std::string::npos &&
+          output.find_first_not_of("0123456789;", i + 2) == end) {
+        std::string sgr = output.substr(i, end - i + 1);
+        if (sgr != current)
+          out += sgr;
+        current = sgr;
+        i = end;
+        continue;
+      }
+    }
+    out += output[i];
+  }
+  return out;
+}
+
+std::string utf8_from_866(const std::string& bytes) {
+  return convert("UTF-8", "CP866", bytes);
+}
+
+std::string cp866_from_utf8(const std::string& text) {
+  return convert("CP866", "UTF-8", text);
 }

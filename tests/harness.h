@@ -3,6 +3,12 @@
 // The command is KIRTRAN_PROGRAM (default: the program this build made),
 // after KIRTRAN_RUNNER when that is set, so the same tests can run another
 // build, for instance "wine kirtran.exe".
+//
+// The Windows build writes redirected output in code page 866 with CR LF
+// line breaks, and Wine shows its console on a terminal in escape
+// sequences of its own.  The harness hands tests the output in the POSIX
+// build's form, so one expectation serves both where the programs agree;
+// `raw_output` keeps the bytes as they came.
 #ifndef KIRTRAN_TESTS_HARNESS_H_
 #define KIRTRAN_TESTS_HARNESS_H_
 
@@ -22,10 +28,22 @@ struct RunRequest {
 };
 
 struct RunResult {
-  int exit_code = -1;  // as a script sees it, or -1 if killed
-  int signal = 0;      // the signal that ended it, if any
-  std::string output;  // standard output and, in a terminal, everything
+  int exit_code = -1;      // as a script sees it, or -1 if killed
+  int signal = 0;          // the signal that ended it, if any
+  std::string output;      // standard output and, in a terminal, everything
+  std::string raw_output;  // the same as the program wrote it
 };
+
+// Whether the program under test is the Windows build: KIRTRAN_PLATFORM
+// is "windows", or KIRTRAN_PROGRAM ends in ".exe".
+bool windows_program();
+
+// What a Unix parent sees of an exit code: the low eight bits.
+int seen_exit_code(unsigned code);
+
+// The exit code of a Windows program ended by Ctrl-C (STATUS_CONTROL_C_EXIT),
+// as a Unix parent sees it.
+const int kControlCExitCode = 0xC000013A & 0xFF;
 
 struct Process {
   pid_t pid = -1;
@@ -52,5 +70,13 @@ std::vector<std::string> program_command();
 
 // Removes the escape sequences a terminal gets, leaving the text.
 std::string strip_escapes(const std::string& output);
+
+// Drops each colour change that repeats the colour already set: Wine's
+// console sends none for those.
+std::string without_repeated_colours(const std::string& output);
+
+// Code page 866 bytes as UTF-8, and back.
+std::string utf8_from_866(const std::string& bytes);
+std::string cp866_from_utf8(const std::string& text);
 
 #endif  // KIRTRAN_TESTS_HARNESS_H_

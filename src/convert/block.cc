@@ -97,7 +97,8 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
   return i;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(KIRTRAN_NO_AVX2)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(KIRTRAN_NO_AVX2)
 #define KIRTRAN_HAVE_AVX2_PATH 1
 
 __attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {
@@ -181,7 +182,7 @@ bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
-#endif  // __GNUC__ && __x86_64__
+#endif  // __GNUC__ && x86
 #endif  // __SSE2__
 
 }  // namespace

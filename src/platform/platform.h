@@ -63,6 +63,11 @@ std::string ansi_attribute(unsigned word, unsigned base);
 unsigned attributes_from_colorfgbg(const char* value);
 #endif
 
+#ifdef _WIN32
+// UTF-16 from the system as the UTF-8 the rest of the program carries.
+std::string utf8_from_wide(const wchar_t* text);
+#endif
+
 // ------------------------------------------------------------ file system
 
 // Characters that end a directory part of a path on this system.
