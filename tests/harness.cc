@@ -130,7 +130,7 @@ std::string posix_form_of_wine_terminal(const std::string& raw) {
           bg = code;
       }
       pending = true;
-    } else if (parameters != "?25l" && parameters != "?25h") {
+    } else if (parameters != "?25") {
       flush();
       out += raw.substr(i, end - i + 1);
     }
@@ -138,6 +138,15 @@ std::string posix_form_of_wine_terminal(const std::string& raw) {
   }
   flush();
   return without_carriage_returns(out);
+}
+
+// The output in the POSIX build's form.
+std::string normalised(const std::string& seen, bool terminal) {
+  if (!windows_program())
+    return seen;
+  if (terminal)
+    return posix_form_of_wine_terminal(seen);
+  return without_carriage_returns(utf8_from_866(seen));
 }
 
 [[noreturn]] void exec_in_child(const RunRequest& request) {
@@ -225,11 +234,15 @@ Process start_program(const RunRequest& request) {
 }
 
 bool wait_for_output(Process* process, const std::string& marker) {
+  auto seen = [process, &marker] {
+    return normalised(process->seen, process->terminal).find(marker) !=
+           std::string::npos;
+  };
   for (int waited = 0; waited < 300; ++waited) {
-    if (process->seen.find(marker) != std::string::npos)
+    if (seen())
       return true;
     if (!read_some(process, 100))
-      return process->seen.find(marker) != std::string::npos;
+      return seen();
   }
   return false;
 }
@@ -273,12 +286,7 @@ RunResult finish_program(Process* process) {
   if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
   result.raw_output = process->seen;
-  if (!windows_program())
-    result.output = process->seen;
-  else if (process->terminal)
-    result.output = posix_form_of_wine_terminal(process->seen);
-  else
-    result.output = without_carriage_returns(utf8_from_866(process->seen));
+  result.output = normalised(process->seen, process->terminal);
   return result;
 }
 

@@ -131,7 +131,8 @@ TEST_F(RecodeRunTest, TheQuestion) {
 TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
   dir_.write("empty.txt", "");
   dir_.write("lf.txt", "one\ntwo\n");
-  dir_.write("nul.txt", std::string("a\r\nb\0c\r\n", 8));
+  // Not "nul.txt": Windows takes that for its NUL device.
+  dir_.write("zero.txt", std::string("a\r\nb\0c\r\n", 8));
   dir_.write("eof.txt", "a\r\n\x1a");
   dir_.write("out.txt", "old");
   struct Case {
@@ -141,7 +142,7 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
   } cases[] = {
       {"empty.txt", 803, "Файл \"empty.txt\" пуст\n"},
       {"lf.txt", 804, "Формат файла \"lf.txt\" не поддерживается\n"},
-      {"nul.txt", 804, "Формат файла \"nul.txt\" не поддерживается\n"},
+      {"zero.txt", 804, "Формат файла \"zero.txt\" не поддерживается\n"},
       {"eof.txt", 804, "Формат файла \"eof.txt\" не поддерживается\n"},
   };
   std::set<std::string> before = dir_.names();
@@ -212,12 +213,19 @@ TEST_F(RecodeRunTest, OutputThatCannotBeReplaced) {
   struct Case {
     std::vector<std::string> args;
     std::string quoted;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{"/off", "a.txt", "ro.txt"}, "ro.txt"},
       {{"a.txt", "dir"}, "dir"},
       {{"/off", "a.txt", "dir"}, "dir"},
       {{"/off", "a.txt", "/dev/null"}, "/dev/null"},
   };
+  // Windows' own devices; wherever a program opens them, these names
+  // mean the device, in any directory and with any extension.
+  if (windows_program()) {
+    for (const char* device : {"NUL", "con", "COM1", "nul.txt", "dir\\NUL"})
+      cases.push_back({{"/off", "a.txt", device}, device});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quoted);
     RunResult r = run(c.args, "y\n");
@@ -231,6 +239,9 @@ TEST_F(RecodeRunTest, OutputThatCannotBeReplaced) {
   EXPECT_TRUE(dir_.names("dir").empty());
 }
 
+// Windows has no modes or owners of this kind: ReplaceFileW carries the
+// old file's attributes, ACL and owner over, which Wine does not show.
+// A link stays a link on both.
 TEST_F(RecodeRunTest, ReplacedFileKeepsModeAndLinks) {
   dir_.make_directory("sub");
   dir_.write("sub/real.txt", k866);
@@ -247,9 +258,11 @@ TEST_F(RecodeRunTest, ReplacedFileKeepsModeAndLinks) {
   ASSERT_EQ(0, lstat("link.txt", &st));
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(k1251, dir_.read("sub/real.txt"));
-  EXPECT_EQ(0640u, mode_of("sub/real.txt"));
+  if (!windows_program()) {
+    EXPECT_EQ(0640u, mode_of("sub/real.txt"));
+  }
   ASSERT_EQ(0, stat("sub/real.txt", &st));
-  if (as_root) {
+  if (as_root && !windows_program()) {
     EXPECT_EQ(1234u, st.st_uid);
     EXPECT_EQ(5678u, st.st_gid);
   }
@@ -288,15 +301,23 @@ TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
     EXPECT_EQ(0, r.exit_code) << r.output;
     EXPECT_EQ(k1251, dir_.read(output));
   }
-  EXPECT_EQ(0604u, mode_of(existing));
+  if (!windows_program()) {
+    EXPECT_EQ(0604u, mode_of(existing));
+  }
   EXPECT_EQ((std::set<std::string>{"new.txt", "old.txt"}), dir_.names(other));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
   std::string cleanup = "rm -rf '" + other + "'";
   EXPECT_EQ(0, system(cleanup.c_str()));
 }
 
+// Under Wine, SIGINT reaches a Windows program as Ctrl-C; SIGTERM and
+// SIGHUP have no Windows counterpart and end it from outside, so they
+// are tried on POSIX only.
 TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  std::vector<int> signals = {SIGINT};
+  if (!windows_program())
+    signals = {SIGINT, SIGTERM, SIGHUP};
+  for (int sig : signals) {
     SCOPED_TRACE(sig);
     dir_.write("a.txt", k866);
     RunRequest request;
@@ -306,7 +327,11 @@ TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
     EXPECT_EQ(2u, dir_.names().size()) << "a temporary file while asking";
     kill(p.pid, sig);
     RunResult r = finish_program(&p);
-    EXPECT_EQ(sig, r.signal);
+    if (windows_program()) {
+      EXPECT_EQ(kControlCExitCode, r.exit_code);
+    } else {
+      EXPECT_EQ(sig, r.signal);
+    }
     EXPECT_EQ(k866, dir_.read("a.txt"));
     EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
   }
@@ -326,13 +351,18 @@ TEST_F(RecodeRunTest, ColoursOnATerminal) {
   RunResult r = run_program(request);
   const std::string accent = "\x1b[0;93m", quote = "\x1b[0;95m",
                     success = "\x1b[0;92m", own = "\x1b[0m";
+  // A Windows console echoes the reply, and Wine sends no colour change
+  // that repeats the current colour.
+  std::string echo = windows_program() ? "y\n" : "";
+  std::string expected =
+      kFrame + accent + "Заменить файл " + quote + "\"" + accent + "a.txt" +
+      quote + "\"" + accent + "? [Y(да)/N(нет)] " + own + echo + success +
+      kSuccess + success + "Число строк в файле " + quote + "\"" + success +
+      "a.txt" + quote + "\"" + success + ": " + accent + "2\n" + own + kFrame;
+  if (windows_program())
+    expected = without_repeated_colours(expected);
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ(kFrame + accent + "Заменить файл " + quote + "\"" + accent +
-                "a.txt" + quote + "\"" + accent + "? [Y(да)/N(нет)] " + own +
-                success + kSuccess + success + "Число строк в файле " + quote +
-                "\"" + success + "a.txt" + quote + "\"" + success + ": " +
-                accent + "2\n" + own + kFrame,
-            r.output);
+  EXPECT_EQ(expected, r.output);
   EXPECT_EQ(k1251, dir_.read("a.txt"));
 }
 
@@ -345,10 +375,17 @@ TEST_F(RecodeRunTest, InterruptRestoresColours) {
       {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
   Process p = start_program(request);
   ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
-  kill(p.pid, SIGTERM);
+  // Ctrl-C on Windows (see InterruptedAtTheQuestion).
+  kill(p.pid, windows_program() ? SIGINT : SIGTERM);
   RunResult r = finish_program(&p);
-  EXPECT_EQ(SIGTERM, r.signal);
-  EXPECT_NE(std::string::npos, r.output.rfind("\x1b[0m"));
+  if (windows_program()) {
+    EXPECT_EQ(kControlCExitCode, r.exit_code);
+  } else {
+    EXPECT_EQ(SIGTERM, r.signal);
+  }
+  size_t asked = r.output.find("[Y(да)/N(нет)] ");
+  ASSERT_NE(std::string::npos, asked);
+  EXPECT_NE(std::string::npos, r.output.find("\x1b[0m", asked)) << r.output;
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
 }
 

@@ -63,8 +63,8 @@ TEST_F(RunTest, PathFailures) {
       {{"/off", "/dos"}, 802, "Файл \"/dos\" не найден\n"},
       {{"a.txt", "nodir/b.txt"}, 808, "Каталог \"nodir\" не существует\n"},
       {{"missing.txt", "nodir/b.txt"}, 802, "Файл \"missing.txt\" не найден\n"},
-      // Paths are shown byte for byte, a percent sign included.
-      {{"100%s\xff.txt"}, 802, "Файл \"100%s\xff.txt\" не найден\n"},
+      // A percent sign is an ordinary character.
+      {{"100%s.txt"}, 802, "Файл \"100%s.txt\" не найден\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -72,10 +72,24 @@ TEST_F(RunTest, PathFailures) {
     EXPECT_EQ(c.code % 256, r.exit_code);
     EXPECT_EQ(framed(kFailed + c.body), r.output);
   }
+  // POSIX shows a path byte for byte, whatever its encoding.  Windows
+  // takes names as characters and writes redirected output in code page
+  // 866, which has no Greek: the alpha shows as "?".
+  RunResult r = run({"x\xce\xb1\xff.txt"});
+  EXPECT_EQ(802 % 256, r.exit_code);
+  if (windows_program()) {
+    EXPECT_EQ(framed(kFailed + "Файл \"x??.txt\" не найден\n"), r.output);
+  } else {
+    EXPECT_EQ(framed(kFailed + "Файл \"x\xce\xb1\xff.txt\" не найден\n"),
+              r.output);
+  }
   EXPECT_EQ((std::set<std::string>{"a.txt", "sub"}), dir_.names());
 }
 
 // Colours as a terminal shows them, the console's bits mapped onto ANSI.
+// On Windows the console's own colours are Wine's light gray on black;
+// COLORFGBG means nothing there.  The gray palette is tested apart from
+// any console (console_test).
 TEST_F(RunTest, FailureColoursOnATerminal) {
   struct Case {
     const char* colorfgbg;
@@ -85,6 +99,8 @@ TEST_F(RunTest, FailureColoursOnATerminal) {
       {"0;7", "\x1b[0;31m", "\x1b[0;35m", "\x1b[0m"},    // dark on gray
   };
   for (const Case& c : cases) {
+    if (windows_program() && c.colorfgbg != nullptr)
+      continue;
     RunRequest request;
     request.args = {"missing.txt"};
     request.terminal = true;
@@ -99,6 +115,8 @@ TEST_F(RunTest, FailureColoursOnATerminal) {
   }
 }
 
+// On POSIX a terminal may ask for no colours.  A Windows console has
+// no such settings: the Windows program colours every console.
 TEST_F(RunTest, NoColoursWhenAskedOrDumb) {
   for (auto env : std::vector<std::pair<std::string, const char*>>{
            {"NO_COLOR", "1"}, {"TERM", "dumb"}}) {
@@ -107,7 +125,10 @@ TEST_F(RunTest, NoColoursWhenAskedOrDumb) {
     request.terminal = true;
     request.env = {{"TERM", "xterm"}, {"NO_COLOR", nullptr}, env};
     RunResult r = run_program(request);
-    EXPECT_EQ(framed(kFailed + "Файл \"missing.txt\" не найден\n"), r.output)
+    EXPECT_EQ(framed(kFailed + "Файл \"missing.txt\" не найден\n"),
+              strip_escapes(r.output))
+        << env.first;
+    EXPECT_EQ(windows_program(), r.output.find('\x1b') != std::string::npos)
         << env.first;
   }
 }

@@ -8,8 +8,9 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <string>
 
@@ -363,9 +364,31 @@ TargetInfo target_info(const std::string& path) {
 }
 
 std::string resolve_links(const std::string& path) {
-  // A replaced name keeps what the old file carried (ReplaceFileW); a link
-  // is replaced as the name the user gave.
-  return path;
+  // The name the file is known by at the end of every link: the new text
+  // goes there, and a link stays a link.  (Replacing the link's own name
+  // would also lose the old file under Wine, whose ReplaceFileW removes a
+  // symbolic link's target along with it.)
+  HANDLE h =
+      CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return path;
+  std::wstring final_name(32768, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(
+      h, &final_name[0], static_cast<DWORD>(final_name.size()),
+      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(h);
+  if (length == 0 || length >= final_name.size())
+    return path;
+  final_name.resize(length);
+  // "\\?\C:\dir\name" as "C:\dir\name", so that a sibling's name
+  // can be made with any separator.
+  if (final_name.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    final_name = L"\\" + final_name.substr(7);
+  else if (final_name.compare(0, 4, L"\\\\?\\") == 0)
+    final_name = final_name.substr(4);
+  return utf8_from_wide(final_name.c_str());
 }
 
 std::string directory_of(const std::string& path) {
