@@ -163,7 +163,8 @@ std::string normalised(const std::string& seen, bool terminal) {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);
   }
-  std::vector<std::string> command = program_command();
+  std::vector<std::string> command =
+      request.command.empty() ? program_command() : request.command;
   command.insert(command.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (std::string& word : command)

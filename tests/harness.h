@@ -19,6 +19,8 @@
 #include <vector>
 
 struct RunRequest {
+  // What runs, before `args`: the program under test when empty.
+  std::vector<std::string> command;
   std::vector<std::string> args;
   std::string input;  // what standard input holds; it ends after this
   // Variables to set ("NAME", "value"); a value of nullptr unsets.

@@ -9,8 +9,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <string>
 
@@ -292,11 +290,22 @@ bool read_line(std::string* line) {
 }
 
 void start_command_window() {
+  // The shell is loaded only here: every other run starts without it and
+  // the window system it brings along.
+  HMODULE shell = LoadLibraryW(L"shell32.dll");
+  if (shell == nullptr)
+    return;
+  using ShellExecuteFunction =
+      HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  auto shell_execute = reinterpret_cast<ShellExecuteFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(shell, "ShellExecuteW")));
+  if (shell_execute == nullptr)
+    return;
   // "/t:1F": bright white on blue, as the help screen leaves this console.
   INT_PTR started = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", L"cmd", L"/t:1F", nullptr, SW_RESTORE));
+      shell_execute(nullptr, L"open", L"cmd", L"/t:1F", nullptr, SW_RESTORE));
   if (started <= 32)
-    ShellExecuteW(nullptr, L"open", L"command", nullptr, nullptr, SW_RESTORE);
+    shell_execute(nullptr, L"open", L"command", nullptr, nullptr, SW_RESTORE);
 }
 
 // ------------------------------------------------------------ file system

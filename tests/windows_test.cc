@@ -1,0 +1,313 @@
+// What only the Windows program has, run under Wine: whole exit codes
+// through a Windows parent, the system's own conversion tables, names in
+// any script, wildcard expansion, the command window, and the same files
+// as the POSIX build makes.
+//
+// KIRTRAN_PROGRAM is kirtran.exe and KIRTRAN_WINDOWS_BUILD the directory
+// of its build, with the small programs built beside it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "convert/codepage.h"
+#include "harness.h"
+#include "temp_dir.h"
+
+namespace {
+
+const std::string kFrame = " : : : :\n";
+const std::string kFailed = "Программа не выполнена\n";
+const std::string kSuccess = "Успешное завершение программы \n";
+
+// "Привет" and a box corner in 866, and the same in 1251.
+const std::string k866 = "\x8f\xe0\xa8\xa2\xa5\xe2\r\n\xda\xc4\xbf";
+const std::string k1251 = "\xcf\xf0\xe8\xe2\xe5\xf2\r\n--\xac";
+
+std::string framed(const std::string& body) {
+  return kFrame + body + kFrame;
+}
+
+std::string lines_report(const std::string& name, int lines) {
+  return "Число строк в файле \"" + name + "\": " + std::to_string(lines) +
+         "\n";
+}
+
+std::string windows_build() {
+  const char* build = getenv("KIRTRAN_WINDOWS_BUILD");
+  return build != nullptr ? build : "";
+}
+
+// A Unix path as Wine's drive Z: shows it.
+std::string windows_path(const std::string& unix_path) {
+  std::string path = "Z:" + unix_path;
+  for (char& c : path) {
+    if (c == '/')
+      c = '\\';
+  }
+  return path;
+}
+
+RunResult run_command(std::vector<std::string> command,
+                      std::vector<std::string> args = {},
+                      std::string input = "") {
+  RunRequest request;
+  request.command = std::move(command);
+  request.args = std::move(args);
+  request.input = std::move(input);
+  return run_program(request);
+}
+
+RunResult run(std::vector<std::string> args, std::string input = "") {
+  RunRequest request;
+  request.args = std::move(args);
+  request.input = std::move(input);
+  return run_program(request);
+}
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(windows_program())
+        << "KIRTRAN_PROGRAM must name kirtran.exe (scripts/test-windows.sh)";
+    ASSERT_FALSE(windows_build().empty()) << "KIRTRAN_WINDOWS_BUILD not set";
+  }
+  TempDir dir_;
+};
+
+// What OemToCharBuffA and CharToOemBuffA make of every byte on a system
+// whose OEM and ANSI code pages are 866 and 1251, read from the system
+// itself, against the program's own tables.
+TEST_F(WindowsTest, ConversionTablesAreTheSystems) {
+  RunResult r = run_command({"wine", windows_build() + "/codepage_dump.exe"});
+  ASSERT_EQ(0, r.exit_code);
+  std::istringstream rows(r.raw_output);
+  std::string line;
+  ASSERT_TRUE(std::getline(rows, line));
+  EXPECT_EQ("# OEM 866 ANSI 1251\r", line);
+  int checked = 0;
+  while (std::getline(rows, line)) {
+    std::istringstream fields(line);
+    std::string direction;
+    unsigned from, to;
+    fields >> direction >> std::hex >> from >> to;
+    ASSERT_FALSE(fields.fail()) << line;
+    ASSERT_LT(from, 256u);
+    Direction d =
+        direction == "866to1251" ? Direction::DosToWin : Direction::WinToDos;
+    EXPECT_EQ(to, recode_table(d)[from]) << line;
+    ++checked;
+  }
+  EXPECT_EQ(512, checked);
+}
+
+// A Unix parent sees the low eight bits; a Windows parent, here cmd,
+// sees the whole code.
+TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
+  dir_.write("a.txt", k866);
+  dir_.write("empty.txt", "");
+  dir_.write("lf.txt", "one\ntwo\n");
+  dir_.write("ro.txt", "old");
+  chmod("ro.txt", 0444);
+  std::string big;
+  while (big.size() < 20000)
+    big += k866 + "\r\n";
+  dir_.write("big.txt", big);
+  struct Case {
+    std::string args;
+    int code;
+    long file_size_limit = -1;
+  } cases[] = {
+      {"/off a.txt", 0},
+      {"x y z", 801},
+      {"missing.txt", 802},
+      {"empty.txt", 803},
+      {"lf.txt", 804},
+      {"NUL", 805},  // a device, not a file
+      {"/off big.txt", 807, 4096},
+      {"a.txt nodir\\b.txt", 808},
+      {"/off a.txt ro.txt", 809},
+  };
+  const std::string program = windows_path(program_command().back());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunRequest request;
+    request.command = {"wine", "cmd", "/c",
+                       program + " " + c.args + " & echo %ERRORLEVEL%"};
+    request.file_size_limit = c.file_size_limit;
+    RunResult r = run_program(request);
+    size_t last = r.output.find_last_not_of("\n ");
+    size_t start = r.output.rfind('\n', last);
+    std::string shown =
+        r.output.substr(start == std::string::npos ? 0 : start + 1,
+                        last - (start == std::string::npos ? 0 : start));
+    EXPECT_EQ(std::to_string(c.code), shown) << r.output;
+  }
+  // 806: every temporary name taken.
+  dir_.write("a.txt", k866);
+  for (unsigned n = 0; n < 10000; ++n) {
+    char name[16];
+    snprintf(name, sizeof name, "ktr%04u.tmp", n);
+    dir_.write(name, "");
+  }
+  RunResult r = run_command(
+      {"wine", "cmd", "/c", program + " /off a.txt & echo %ERRORLEVEL%"});
+  EXPECT_NE(std::string::npos, r.output.find("\n806")) << r.output;
+  EXPECT_EQ(k866, dir_.read("a.txt"));
+}
+
+// Names with characters outside the ANSI code page (Greek on a Russian
+// system) work like any other, in place and file to file.  Redirected,
+// the report is in code page 866, where Greek shows as "?"; on a console
+// every character shows as it is.
+TEST_F(WindowsTest, NamesInAnyScript) {
+  const std::string cyrillic = "Привет.txt";
+  const std::string greek = "Ελλάδα.txt";
+  const std::string greek_in_866 = "??????.txt";
+  for (const std::string& name : {cyrillic, greek}) {
+    SCOPED_TRACE(name);
+    dir_.write(name, k866);
+    RunResult r = run({"/off", name});
+    EXPECT_EQ(0, r.exit_code);
+    std::string shown = name == greek ? greek_in_866 : name;
+    EXPECT_NE(std::string::npos, r.output.find(lines_report(shown, 2)))
+        << r.output;
+    EXPECT_EQ(k1251, dir_.read(name));
+  }
+  // In place, asked first, the name quoted in the question.
+  dir_.write(cyrillic, k866);
+  RunResult asked = run({cyrillic}, "y\n");
+  EXPECT_EQ(framed("Заменить файл \"" + cyrillic + "\"? [Y(да)/N(нет)] " +
+                   kSuccess + lines_report(cyrillic, 2)),
+            asked.output);
+  EXPECT_EQ(k1251, dir_.read(cyrillic));
+  // File to file, both ways between the two scripts, and a name shown
+  // whole on a console.
+  dir_.write(cyrillic, k866);
+  RunResult forth = run({cyrillic, "sub-" + greek});
+  EXPECT_EQ(framed(kSuccess + lines_report("sub-" + greek_in_866, 2)),
+            forth.output);
+  EXPECT_EQ(k1251, dir_.read("sub-" + greek));
+  RunRequest back;
+  back.args = {"/off", "/dos", "sub-" + greek, cyrillic};
+  back.terminal = true;
+  RunResult shown = run_program(back);
+  EXPECT_EQ(0, shown.exit_code);
+  EXPECT_NE(std::string::npos, strip_escapes(shown.output).find(cyrillic));
+  EXPECT_EQ("\x8f\xe0\xa8\xa2\xa5\xe2\r\n--\xbf", dir_.read(cyrillic));
+  RunRequest missing;
+  missing.args = {"нет-" + greek};
+  missing.terminal = true;
+  RunResult not_found = run_program(missing);
+  EXPECT_EQ(802 % 256, not_found.exit_code);
+  EXPECT_NE(std::string::npos,
+            strip_escapes(not_found.output).find("\"нет-" + greek + "\""))
+      << not_found.output;
+  EXPECT_EQ((std::set<std::string>{cyrillic, greek, "sub-" + greek}),
+            dir_.names());
+}
+
+// The start-up code expands wildcards; the parameters are counted after.
+TEST_F(WindowsTest, Wildcards) {
+  for (const char* name : {"a1.txt", "a2.txt", "a3.txt"})
+    dir_.write(name, k866);
+  RunResult three = run({"a*.txt"});
+  EXPECT_EQ(801 % 256, three.exit_code);
+  EXPECT_EQ(framed(kFailed + "Неверное указание параметров командной строки\n"),
+            three.output);
+
+  // The first match is recoded into the second, without a question.
+  dir_.write("b1.txt", k866);
+  dir_.write("b2.txt", "old");
+  RunResult two = run({"/off", "b?.txt"});
+  EXPECT_EQ(0, two.exit_code) << two.output;
+  EXPECT_EQ(k866, dir_.read("b1.txt"));
+  EXPECT_EQ(k1251, dir_.read("b2.txt"));
+  EXPECT_EQ(std::string::npos, two.output.find("[Y(да)/N(нет)]"));
+
+  // No match: the pattern as typed.
+  RunResult none = run({"zz*.txt"});
+  EXPECT_EQ(802 % 256, none.exit_code);
+  EXPECT_EQ(framed(kFailed + "Файл \"zz*.txt\" не найден\n"), none.output);
+}
+
+// Text that takes every path of the recoding loop: every byte from 0x20
+// up in lines of many lengths, so that breaks fall at every place of the
+// 16- and 32-byte steps, CRs alone and blocks of more than 64 KiB.
+std::string varied_text() {
+  std::string text;
+  unsigned state = 12345;
+  while (text.size() < 300000) {
+    state = state * 1103515245 + 12345;
+    size_t length = (state >> 16) % 150;
+    for (size_t i = 0; i < length; ++i) {
+      state = state * 1103515245 + 12345;
+      unsigned char c = static_cast<unsigned char>(0x20 + (state >> 16) % 224);
+      text += static_cast<char>(c);
+    }
+    text += (state >> 8) % 17 == 0 ? "\r" : "\r\n";
+  }
+  return text;
+}
+
+TEST_F(WindowsTest, SameFilesAsThePosixBuild) {
+  const std::string text = varied_text();
+  dir_.write("in.txt", text);
+  const std::vector<std::vector<std::string>> programs = {
+      {KIRTRAN_PROGRAM},
+      {"wine", program_command().back()},
+      {"wine", windows_build() + "/kirtran_sse2.exe"},
+  };
+  for (const char* direction : {"/off", "/dos"}) {
+    SCOPED_TRACE(direction);
+    std::vector<std::string> outputs;
+    for (const std::vector<std::string>& program : programs) {
+      unlink("out.txt");
+      RunResult r = run_command(program, {direction, "in.txt", "out.txt"});
+      EXPECT_EQ(0, r.exit_code) << program.back();
+      outputs.push_back(dir_.read("out.txt"));
+    }
+    EXPECT_EQ(text.size(), outputs[0].size());
+    EXPECT_NE(text, outputs[0]);
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "AVX2 build differs";
+    EXPECT_TRUE(outputs[0] == outputs[2]) << "SSE2 build differs";
+  }
+}
+
+// The help screen's reply starts "cmd /t:1F" through the shell.  A
+// stand-in cmd.exe in the current directory, which the shell searches
+// first, notes how it was started.  From a pipe the Cyrillic С comes as
+// its code page 866 byte.
+TEST_F(WindowsTest, HelpScreenStartsACommandWindow) {
+  std::string double_program = windows_build() + "/command_double.exe";
+  std::string copy = "cp '" + double_program + "' cmd.exe";
+  ASSERT_EQ(0, system(copy.c_str()));
+  struct Case {
+    std::string reply;
+    bool starts;
+  } cases[] = {
+      {"C\n", true}, {"c\r\n", true}, {"\x91\n", true}, {"\xe1\n", true},
+      {"\n", false}, {"CC\n", false}, {"x\n", false},   {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    unlink("events");
+    RunResult r = run({}, c.reply);
+    EXPECT_EQ(0, r.exit_code);
+    std::string events;
+    for (int i = 0; i < 100 && c.starts && events.empty(); ++i) {
+      usleep(50 * 1000);
+      events = dir_.read("events");
+    }
+    if (c.starts) {
+      EXPECT_NE(std::string::npos, events.find("cmd")) << events;
+      EXPECT_NE(std::string::npos, events.find(" /t:1F")) << events;
+    } else {
+      EXPECT_FALSE(dir_.exists("events"));
+    }
+  }
+}
+
+}  // namespace
