@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -25,6 +26,11 @@ std::vector<std::string> program_command() {
   const char* program = getenv("KIRTRAN_PROGRAM");
   command.push_back(program && *program ? program : KIRTRAN_PROGRAM);
   return command;
+}
+
+bool runs_natively() {
+  const char* runner = getenv("KIRTRAN_RUNNER");
+  return runner == nullptr || *runner == '\0';
 }
 
 namespace {
@@ -43,7 +49,13 @@ namespace {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);
   }
-  std::vector<std::string> command = program_command();
+  std::vector<std::string> command = request.prefix;
+  if (request.program.empty()) {
+    std::vector<std::string> program = program_command();
+    command.insert(command.end(), program.begin(), program.end());
+  } else {
+    command.push_back(request.program);
+  }
   command.insert(command.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (std::string& word : command)
@@ -69,11 +81,18 @@ bool read_some(Process* process, int timeout_ms) {
   return true;
 }
 
+long long now_ms() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 Process start_program(const RunRequest& request) {
   Process process;
   process.terminal = request.terminal;
+  process.deadline_ms = now_ms() + request.timeout_ms;
   if (request.terminal) {
     // Raw bytes both ways: no echo of what we type, no CR added to LF.
     struct termios modes;
@@ -95,6 +114,8 @@ Process start_program(const RunRequest& request) {
       abort();
     pid_t pid = fork();
     if (pid == 0) {
+      // A group of its own, so that a hung run goes with all it started.
+      setpgid(0, 0);
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[0]);
@@ -141,12 +162,25 @@ RunResult finish_program(Process* process) {
   } else {
     close(process->input);
   }
-  for (int waited = 0; waited < 600 && read_some(process, 100); ++waited) {
+  while (now_ms() < process->deadline_ms && read_some(process, 100)) {
   }
   close(process->output);
   RunResult result;
   int status = 0;
-  while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    pid_t done = waitpid(process->pid, &status, WNOHANG);
+    if (done == process->pid || (done < 0 && errno != EINTR))
+      break;
+    if (done == 0 && now_ms() >= process->deadline_ms) {
+      result.hung = true;
+      kill(-process->pid, SIGKILL);
+      kill(process->pid, SIGKILL);
+      while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    if (done == 0)
+      usleep(1000);
   }
   if (WIFEXITED(status))
     result.exit_code = WEXITSTATUS(status);

@@ -19,20 +19,28 @@ struct RunRequest {
   std::vector<std::pair<std::string, const char*>> env;
   bool terminal = false;      // run in a pseudo-terminal, not in pipes
   long file_size_limit = -1;  // bytes a file may grow to, SIGXFSZ ignored
+  // Words in front of the command, for instance a tracer: "strace", "-f".
+  std::vector<std::string> prefix;
+  // Another program to run than the one under test, when not empty.
+  std::string program;
+  // A run still going after this long counts as hung and is killed.
+  int timeout_ms = 60000;
 };
 
 struct RunResult {
   int exit_code = -1;  // as a script sees it, or -1 if killed
   int signal = 0;      // the signal that ended it, if any
+  bool hung = false;   // killed by us after the timeout
   std::string output;  // standard output and, in a terminal, everything
 };
 
 struct Process {
-  pid_t pid = -1;
+  pid_t pid = -1;   // also its process group, which a hung run loses whole
   int input = -1;   // our end of its standard input
   int output = -1;  // our end of its standard output
   bool terminal = false;
-  std::string seen;  // output read so far
+  long long deadline_ms = 0;  // on the monotonic clock
+  std::string seen;           // output read so far
 };
 
 Process start_program(const RunRequest& request);
@@ -49,6 +57,10 @@ RunResult run_program(const RunRequest& request);
 
 // The command line that runs the program, for messages.
 std::vector<std::string> program_command();
+
+// False when the program runs through KIRTRAN_RUNNER (for instance under
+// Wine): what POSIX signals, FIFOs and /proc do to it is then not ours.
+bool runs_natively();
 
 // Removes the escape sequences a terminal gets, leaving the text.
 std::string strip_escapes(const std::string& output);
