@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "expected_text.h"
 #include "harness.h"
 #include "strace_log.h"
 #include "temp_dir.h"
@@ -38,11 +39,6 @@ const char kPlainProgram[] = KIRTRAN_PLAIN_PROGRAM;
 const int kSucceeded = 0;
 const int kRefusal = 1;
 
-const std::string kFrame = " : : : :\n";
-const std::string kFailed = "Программа не выполнена\n";
-const std::string kSuccess = "Успешное завершение программы \n";
-const std::string kRefused = "Выполнение программы прервано пользователем\n";
-const std::string kTimeLine = "Время перекодирования: T сек\n";
 const char kAclName[] = "system.posix_acl_access";
 
 // "Привет, мир!" in 866 and in 1251.
@@ -211,10 +207,6 @@ struct Scenario {
   }
 };
 
-std::string framed(const std::string& body) {
-  return kFrame + body + kFrame;
-}
-
 std::string question(const Scenario& s) {
   return std::string(s.input_arg == s.output_arg
                          ? "Заменить файл \""
@@ -250,8 +242,7 @@ std::vector<std::string> expected_texts(const Scenario& s, int outcome) {
   std::string asked = s.asks() ? question(s) : "";
   if (outcome == kSucceeded) {
     return {framed(asked + kSuccess + (s.off ? kTimeLine : "") +
-                   "Число строк в файле \"" + base_name(s.output_arg) +
-                   "\": " + std::to_string(s.lines) + "\n")};
+                   lines_report(base_name(s.output_arg), s.lines))};
   }
   if (outcome == kRefusal)
     return {framed(asked + kRefused), framed(asked + "\n" + kRefused)};
@@ -260,17 +251,6 @@ std::vector<std::string> expected_texts(const Scenario& s, int outcome) {
   if (!asked.empty() && (outcome == 807 || outcome == 809))
     return {framed(body), framed(asked + body)};
   return {framed(body)};
-}
-
-std::string without_time(const std::string& text) {
-  const std::string marker = "Время перекодирования: ";
-  size_t at = text.find(marker);
-  if (at == std::string::npos)
-    return text;
-  size_t end = text.find(" сек", at);
-  if (end == std::string::npos)
-    return text;
-  return text.substr(0, at + marker.size()) + "T" + text.substr(end);
 }
 
 std::string outcome_name(int outcome) {

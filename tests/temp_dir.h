@@ -3,6 +3,7 @@
 #define KIRTRAN_TESTS_TEMP_DIR_H_
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,9 +40,18 @@ class TempDir {
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(name, std::ios::binary) << bytes;
   }
+  // Read in big pieces: some tests read files of many megabytes often.
   std::string read(const std::string& name) const {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return bytes;
+    char buffer[1 << 16];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+      bytes.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
   }
   bool exists(const std::string& name) const {
     struct stat st;
