@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "console/version.h"
 #include "harness.h"
 #include "temp_dir.h"
 
@@ -60,8 +61,8 @@ const Piece kScreen[] = {
     {kFill, "   З Н А К О В Е Р Т\n"},
     {kDescription,
      "Утилита для перекодирования текстовых файлов (DOS 866 <=> WIN 1251)\n"},
-    {kDescription,
-     "версия: 1.2.1   автор: проект kirtran   репозиторий kirtran\n\n"},
+    {kDescription, "версия: " KIRTRAN_VERSION
+                   "   автор: проект kirtran   репозиторий kirtran\n\n"},
     {kName, "kirtran "},
     {kBracket, "["},
     {kName, "/off"},
