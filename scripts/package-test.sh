@@ -9,6 +9,8 @@ set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
+scripts/deps.sh test
+
 problem() {
   echo "package-test: $*" >&2
   exit 1
