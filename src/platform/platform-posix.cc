@@ -275,8 +275,10 @@ bool read_attribute(const std::string& path, const char* name,
 bool list_attributes(const std::string& path, std::string* names) {
   for (;;) {
     ssize_t size = retry([&] { return listxattr(path.c_str(), nullptr, 0); });
-    if (size < 0)
-      return false;
+    if (size <= 0) {
+      names->clear();
+      return size == 0;
+    }
     names->assign(static_cast<size_t>(size), '\0');
     ssize_t got = retry(
         [&] { return listxattr(path.c_str(), &(*names)[0], names->size()); });
