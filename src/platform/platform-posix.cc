@@ -544,9 +544,14 @@ bool copy_permissions(FileHandle file, const std::string& model) {
     return false;
   int fd = static_cast<int>(file);
   // The owner first: changing it clears set-user-ID bits that fchmod sets.
-  // Only root may give a file away; anyone else keeps their own.
-  if (retry([&] { return fchown(fd, st.st_uid, st.st_gid); }) != 0)
+  // Only root may give a file away, and must: a file of root's in the
+  // place of a user's 0600 file would lock the user out.  Anyone else
+  // keeps their own, with the old group where they may.
+  if (retry([&] { return fchown(fd, st.st_uid, st.st_gid); }) != 0) {
+    if (geteuid() == 0)
+      return false;
     (void)retry([&] { return fchown(fd, static_cast<uid_t>(-1), st.st_gid); });
+  }
   return clear_access_acl(fd) && copy_attributes(model, fd) &&
          change_mode(fd, st.st_mode & 07777);
 }

@@ -137,9 +137,10 @@ bool remove_file(const std::string& path);
 
 // Gives `file` what decides who may use the file at `model`: its
 // permissions, access list and other attributes, and where allowed its
-// owner.  False when any of it could not be given (failing to take the
-// owner, or an attribute only the privileged may set, is not a failure):
-// the file must then not take the model's place.
+// owner.  False when any of it could not be given: the file must then not
+// take the model's place.  Where the user may not give files away,
+// keeping their own ownership is no failure, nor is leaving an attribute
+// only the privileged may set.
 bool copy_permissions(FileHandle file, const std::string& model);
 
 // Gives `file` what a file newly created in `directory` gets by default.
