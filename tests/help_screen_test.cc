@@ -254,14 +254,15 @@ TEST_F(HelpScreenTest, ColoursOnlyWhereTheyShow) {
 }
 
 TEST_F(HelpScreenTest, RepliesThatJustEnd) {
-  // "" is the end of the input without any line.
+  // "" is the end of the input without any line: the program ends the
+  // offer's line itself, so the shell's prompt starts a line of its own.
   const char* replies[] = {"\n",   " \n",  "CC\n", "Сс\n",
                            "C \n", " c\n", "x\n",  ""};
   for (const char* reply : replies) {
     SCOPED_TRACE(std::string("reply \"") + reply + "\"");
     RunResult r = run_program(help_run(reply));
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(screen(true), r.output);
+    EXPECT_EQ(screen(true) + (*reply == '\0' ? "\n" : ""), r.output);
     EXPECT_FALSE(dir_.exists("events")) << events();
     forget_runs();
   }
