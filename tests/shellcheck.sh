@@ -8,5 +8,6 @@ if ! command -v shellcheck >/dev/null 2>&1; then
 fi
 set -- examples/recode-all.sh scripts/deps.sh scripts/test.sh \
   scripts/demo.sh scripts/package-test.sh tests/recode_all_test.sh \
-  tests/man_page_lint.sh tests/shellcheck.sh .ci/run
-shellcheck --shell=sh "$@" && echo "shellcheck: clean: $*"
+  tests/recode_all_cmd_test.sh tests/man_page_lint.sh tests/shellcheck.sh \
+  .ci/run
+shellcheck "$@" && echo "shellcheck: clean: $*"
