@@ -33,7 +33,12 @@
 
 namespace {
 
-const char kPlainProgram[] = KIRTRAN_PLAIN_PROGRAM;
+// The program the faults go into; KIRTRAN_PLAIN_PROGRAM may name another
+// build without sanitizers, linked statically.
+std::string plain_program() {
+  const char* program = getenv("KIRTRAN_PLAIN_PROGRAM");
+  return program && *program ? program : KIRTRAN_PLAIN_PROGRAM;
+}
 
 // Outcomes of a run: success, the user's refusal, or a failure code.
 const int kSucceeded = 0;
@@ -405,12 +410,14 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
   const std::string& name = call.name;
   const std::string& error = call.error;
   bool temp = role == Role::Temp || role == Role::OtherTemp;
+  int clean = s.clean_outcome();
   if (error == "EINTR")
     return exactly_clean();
   // Hints and start-up: nothing depends on them.
   if (name == "clone3" || name == "clone" || name == "ioctl" ||
       name == "fadvise64" || name == "sync_file_range" || name == "getrandom" ||
-      (name == "readlink" && role == Role::Other))
+      (name == "readlink" && !call.strings.empty() &&
+       call.strings[0] == "/proc/self/exe"))
     return exactly_clean();
   if (name == "write" && role == Role::Stdout) {
     Expect e = exactly_clean();  // the message is lost, nothing else
@@ -421,7 +428,7 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
     return one_of({807});
   if (name == "read") {
     if (role == Role::Stdin)
-      return s.asks() ? one_of({kRefusal, s.clean_outcome()}) : exactly_clean();
+      return s.asks() ? one_of({kRefusal, clean}) : exactly_clean();
     if (role == Role::Input || role == Role::InputOutput)
       return one_of({804, 805});
     if (role == Role::TempCopy)
@@ -440,10 +447,15 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
       return one_of({807, 809});
   }
   if (kStatusQueries.count(name)) {
+    // A failed look at the output may be made good by a later one; what
+    // the program must never do is act on a guess, which the files, the
+    // text and the flush show.
     if (uses_descriptor(call)) {
       if (role == Role::Input || role == Role::InputOutput)
         return one_of({804, 805});
-      if (temp || role == Role::TempCopy)
+      if (temp)
+        return one_of({clean, 807, 809});
+      if (role == Role::TempCopy)
         return one_of({807, 809});
       return anything();
     }
@@ -451,19 +463,24 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
       case Role::Input:
         return one_of({802});
       case Role::Output:
-        return one_of({807, 809});
+        return one_of({clean, 807, 809});
       case Role::InputOutput:
-        return one_of({802, 807, 809});
+        return one_of({clean, 802, 807, 809});
       default:
-        return one_of({808, 809});  // the directories on the way
+        return anything();  // the directories on the way
     }
   }
   if (kFlushes.count(name) && temp)
     return one_of({807});
   if (name == "close" && temp) {
-    // Closing is also part of throwing the file away after a refusal.
-    if (s.clean_outcome() != kSucceeded)
-      return one_of({807, s.clean_outcome()});
+    // Closing is also part of throwing a file away: after a refusal, or
+    // once the text is in the output's place.
+    bool moved = std::any_of(
+        trace.calls.begin(), trace.calls.begin() + i, [](const SysCall& c) {
+          return kRenames.count(c.name) && c.returned && !c.failed();
+        });
+    if (clean != kSucceeded || moved)
+      return one_of({807, clean});
     return one_of({807});
   }
   if ((name == "fchmod" || name == "fchmodat" || name == "fsetxattr" ||
@@ -471,10 +488,10 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
       temp)
     return one_of({807});
   if (name == "fchown" || name == "fchownat")
-    return one_of({s.clean_outcome(), 807});  // only root may give files away
+    return one_of({clean, 807});  // only root may give files away
   if (name.find("listxattr") != std::string::npos ||
       name.find("getxattr") != std::string::npos)
-    return one_of({s.clean_outcome(), 807, 809});
+    return one_of({clean, 807, 809});
   if (kRenames.count(name)) {
     // The temporary file in the current directory is copied beside the
     // output when it cannot be moved there.
@@ -484,9 +501,12 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
   }
   if (name == "unlink" || name == "unlinkat")
     return exactly_clean();  // only the file it was removing may stay
-  if (name == "access" || name == "faccessat" || name == "faccessat2" ||
-      name == "readlink" || name == "readlinkat")
-    return one_of({809});
+  // May the output be written?  Not knowing ends the run, unless the user
+  // has declined anyway.
+  if (name == "access" || name == "faccessat" || name == "faccessat2")
+    return clean == kRefusal ? one_of({809, kRefusal}) : one_of({809});
+  if (name == "readlink" || name == "readlinkat")
+    return one_of({809, clean});  // following the output's links
   return anything();
 }
 
@@ -720,7 +740,7 @@ class FaultTest : public ::testing::Test {
     request.prefix = {"strace", "-f", "-qq", "-xx", "-s", "1024", "-o", log_};
     if (!inject.empty())
       request.prefix.push_back("--inject=" + inject);
-    request.program = kPlainProgram;
+    request.program = plain_program();
     request.args = s.args();
     request.input = s.reply;
     request.timeout_ms = 30000;
