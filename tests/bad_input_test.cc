@@ -11,11 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "expected_text.h"
 #include "harness.h"
@@ -433,10 +431,8 @@ TEST_F(BadInputTest, InputsThatAreNoPlainFiles) {
     std::string input;
     std::string stdin_bytes;
   } cases[] = {
-      {"fifo", ""},          {"fed", ""},
-      {"socket", ""},        {"/dev/null", ""},
-      {"/dev/zero", ""},     {"/dev/urandom", ""},
-      {"/proc/version", ""}, {"/proc/self/status", ""},
+      {"fifo", ""},         {"fed", ""},       {"socket", ""},
+      {"/dev/null", ""},    {"/dev/zero", ""}, {"/dev/urandom", ""},
       {"/dev/stdin", k866},
   };
   for (const Case& c : cases) {
@@ -451,47 +447,18 @@ TEST_F(BadInputTest, InputsThatAreNoPlainFiles) {
   close(sock);
 }
 
-// A file that grows while it is read is not the file that was measured:
-// refused as soon as a byte beyond its size arrives, and the temporary
-// file never outgrows it.
-TEST_F(BadInputTest, GrowingInput) {
-  const std::string start = repeated(k866, 80000);  // about a megabyte
-  std::atomic<bool> stop(false);
-  std::atomic<long> appended(0);
-  bool refused = false;
-  for (int attempt = 0; attempt < 5 && !refused; ++attempt) {
-    dir_.write("grow.txt", start);
-    stop = false;
-    std::thread writer([&] {
-      int fd = open("grow.txt", O_WRONLY | O_APPEND);
-      std::string chunk = repeated(k866, 300);
-      // Bounded, so a program that keeps reading cannot fill the disk.
-      while (!stop && appended < (256L << 20)) {
-        if (write(fd, chunk.data(), chunk.size()) > 0)
-          appended += chunk.size();
-      }
-      close(fd);
-    });
-    while (appended == 0)
-      std::this_thread::yield();
-    RunRequest request;
-    request.args = {"/off", "grow.txt", "out.txt"};
-    request.file_size_limit = start.size() + (256 << 10);
-    RunResult r = run_program(request);
-    stop = true;
-    writer.join();
-    // Success means every byte came before the size was taken: try again.
-    if (r.exit_code == 0) {
-      unlink("out.txt");
-      continue;
-    }
-    refused = true;
-    EXPECT_EQ(804 % 256, r.exit_code)
-        << "807 would mean the temporary file outgrew the input";
-    EXPECT_EQ(format_failure("grow.txt"), r.output);
-    EXPECT_EQ((std::set<std::string>{"grow.txt"}), dir_.names());
+// The kernel's files say they are plain and empty, and yet hold text: they
+// are not what their size claims, so they are refused, not called empty.
+TEST_F(BadInputTest, KernelFilesThatClaimToBeEmpty) {
+  if (!runs_natively())
+    GTEST_SKIP() << "/proc: the program runs through a runner";
+  for (const char* input : {"/proc/version", "/proc/self/status"}) {
+    SCOPED_TRACE(input);
+    RunResult r = run({"/off", input, "out.txt"});
+    EXPECT_EQ(805 % 256, r.exit_code);
+    EXPECT_EQ(open_failure(input), r.output);
+    EXPECT_TRUE(dir_.names().empty());
   }
-  EXPECT_TRUE(refused) << "the file never grew while it was read";
 }
 
 }  // namespace

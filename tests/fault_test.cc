@@ -1089,6 +1089,39 @@ TEST(NoSpaceTest, OutputOnAFullFileSystem) {
   umount2("small", MNT_DETACH);
 }
 
+// A file that grows while it is read is not the file that was measured:
+// refused as soon as a byte beyond its size arrives, and the temporary file
+// never outgrows it.  strace holds the first read back while the file
+// grows, so the growth always falls between measuring and reading.
+TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
+  if (!strace_works())
+    GTEST_SKIP() << "strace cannot trace a program here (no ptrace?)";
+  TempDir dir;
+  std::string start = repeated(kLine866, 80000);
+  dir.write("grow.txt", start);
+  RunRequest request;
+  request.prefix = {"strace",    "-f",
+                    "-qq",       "-o",
+                    "/dev/null", "--inject=read:delay_enter=1000000:when=1"};
+  request.program = plain_program();
+  request.args = {"/off", "grow.txt", "out.txt"};
+  // Copying what came later would meet this limit and end in 807.
+  request.file_size_limit = static_cast<long>(start.size()) + (256 << 10);
+  Process p = start_program(request);
+  // The temporary file is made after the size is taken, before the read.
+  for (int waited = 0; waited < 1000 && dir.names().size() < 2; ++waited)
+    usleep(10000);
+  ASSERT_EQ(2u, dir.names().size()) << "no temporary file appeared";
+  std::ofstream(absolute("grow.txt"), std::ios::binary | std::ios::app)
+      << repeated(kLine866, 80000);
+  RunResult r = finish_program(&p);
+  EXPECT_EQ(804 % 256, r.exit_code)
+      << "807 would mean the temporary file outgrew the input";
+  EXPECT_EQ(framed(kFailed + "Формат файла \"grow.txt\" не поддерживается\n"),
+            r.output);
+  EXPECT_EQ((std::set<std::string>{"grow.txt"}), dir.names());
+}
+
 // The figures of all scenarios together, when more than one ran.
 class PrintTotal : public ::testing::Environment {
  public:
