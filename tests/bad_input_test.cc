@@ -235,32 +235,11 @@ TEST_F(BadInputTest, SparseFilesOfManyGigabytes) {
   }
 }
 
-// Each name as the file to recode in place, asked about, missing, and as
-// a new output.  Redirected output carries the name's bytes as they are.
-TEST_F(BadInputTest, StrangeNames) {
-  const std::string names[] = {
-      "a b.txt",
-      " ",
-      "\"quoted\".txt",
-      "it's.txt",
-      "100%.txt",
-      "%s%n%d%%.txt",
-      "-a.txt",
-      "--help",
-      "-",
-      "tab\tname.txt",
-      "new\nline.txt",
-      "\x1b[2J\x1b]0;title\x07.txt",
-      "\x7f\x01.txt",
-      "\xff\xfe not utf-8.txt",
-      "\x8f\xe0\xa8\xa2\xa5\xe2.txt",
-      "\xd0\x9f\xd1\x80\xd0\xb8.txt",
-      "ktr0001.tmp",
-      "*",
-      "?",
-      std::string(255, 'n'),
-  };
-  for (const std::string& name : names) {
+class NameTest : public BadInputTest {
+ protected:
+  // The name as the file to recode in place, asked about, as a new output
+  // and missing.  Redirected output carries its bytes as they are.
+  void check_name(const std::string& name) {
     SCOPED_TRACE(name);
     dir_.write(name, k866);
     RunResult r = run({"/off", name});
@@ -291,10 +270,43 @@ TEST_F(BadInputTest, StrangeNames) {
     EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
     unlink("a.txt");
   }
+};
+
+TEST_F(NameTest, BlanksPercentSignsAndDashes) {
+  for (const std::string& name :
+       {std::string("a b.txt"), std::string("it's.txt"),
+        std::string("100%.txt"), std::string("%s%n%d%%.txt"),
+        std::string("-a.txt"), std::string("--help"), std::string("-"),
+        std::string("ktr0001.tmp"), std::string(255, 'n')})
+    check_name(name);
+}
+
+// Names a Windows file system does not allow.
+TEST_F(NameTest, QuotesControlBytesAndBytesOfNoEncoding) {
+  if (!runs_natively())
+    GTEST_SKIP() << "names that only POSIX file systems allow: the program "
+                    "runs through a runner";
+  for (const char* name : {
+           " ",
+           "\"quoted\".txt",
+           "tab\tname.txt",
+           "new\nline.txt",
+           "\x1b[2J\x1b]0;title\x07.txt",
+           "\x7f\x01.txt",
+           "\xff\xfe not utf-8.txt",
+           "\x8f\xe0\xa8\xa2\xa5\xe2.txt",
+           "\xd0\x9f\xd1\x80\xd0\xb8.txt",
+           "*",
+           "?",
+       })
+    check_name(name);
 }
 
 // On a terminal a name cannot drive it: each control byte shows as "?".
 TEST_F(BadInputTest, ControlBytesInNamesOnATerminal) {
+  if (!runs_natively())
+    GTEST_SKIP() << "control bytes in names and a POSIX terminal: the "
+                    "program runs through a runner";
   const std::string name = "\x1b[2J\x1b]0;title\x07\x7f.txt";
   const std::string shown = "?[2J?]0;title??.txt";
   dir_.write(name, k866);
@@ -318,6 +330,9 @@ TEST_F(BadInputTest, ControlBytesInNamesOnATerminal) {
 // One file under two names: whatever the names, the text ends up recoded
 // once in the file the output names, and the old text where the input is.
 TEST_F(BadInputTest, OneFileUnderTwoNames) {
+  if (!runs_natively())
+    GTEST_SKIP() << "POSIX hard and symbolic links: the program runs "
+                    "through a runner";
   dir_.make_directory("sub");
   struct Case {
     const char* what;
@@ -376,6 +391,9 @@ TEST_F(BadInputTest, OneFileUnderTwoNames) {
 // An output that is a link to nothing, a loop of links or a link to a
 // directory is not replaced by a plain file.
 TEST_F(BadInputTest, LinksThatLeadNowhere) {
+  if (!runs_natively())
+    GTEST_SKIP() << "POSIX symbolic links: the program runs through a "
+                    "runner";
   dir_.write("a.txt", k866);
   dir_.make_directory("dir");
   symlink("nowhere.txt", "dangling");

@@ -836,19 +836,7 @@ class FaultTest : public ::testing::Test {
         field->replace(at, 7, across_dir);
       }
     }
-    old_text_ = repeated(kLine866, s.lines);
-    prepare(s);
-    old_input_ = state_of(s.input_file);
-    old_output_ = state_of(s.output_file);
-    link_ = state_of(s.link);
-    new_output_ = old_output_;
-    new_output_.exists = true;
-    new_output_.bytes = repeated(kLine1251, s.lines);
-    if (!s.output_exists) {
-      new_output_.mode = 0644;
-      new_output_.acl.clear();
-    }
-    names_before_ = all_names();
+    remember_states(s);
     Classifier classify(s, across_dir);
 
     Run clean = run_traced(s, classify, "");
@@ -862,36 +850,10 @@ class FaultTest : public ::testing::Test {
     ASSERT_TRUE(problems.empty()) << s.title << ", without faults:\n"
                                   << ::testing::PrintToString(problems) << "\n"
                                   << clean.result.output;
-    std::string clean_output = clean.result.output;
-
-    // How often each thread makes each call; strace counts per thread.
-    std::map<std::string, std::map<int, int>> counts;
-    std::map<std::string, std::map<int, std::vector<size_t>>> where;
-    std::set<std::string> untried;
-    for (size_t i = 0; i < clean.trace.calls.size(); ++i) {
-      const std::string& name = clean.trace.calls[i].name;
-      if (!kErrors.count(name)) {
-        untried.insert(name);
-        continue;
-      }
-      int n = ++counts[name][clean.trace.threads[i]];
-      where[name][n].push_back(i);
-    }
-    std::ostringstream listing;
-    listing << "[faults] " << s.title << ": the calls made:";
-    for (const auto& [name, threads] : counts) {
-      listing << " " << name;
-      for (const auto& [thread, count] : threads)
-        listing << (thread == 0 ? " " : "+") << count;
-    }
-    listing << "\n[faults]   not failed:";
-    for (const std::string& name : untried)
-      listing << " " << name;
-    std::cout << listing.str() << "\n";
 
     Summary summary;
     std::vector<std::string> found;
-    for (const auto& [name, by_occurrence] : where) {
+    for (const auto& [name, by_occurrence] : occurrences(s, clean.trace)) {
       int last = static_cast<int>(by_occurrence.size());
       for (const auto& [n, indexes] : by_occurrence) {
         if (s.sampled.count(name) && n > 2 && n < last - 1)
@@ -906,38 +868,16 @@ class FaultTest : public ::testing::Test {
           prepare(s);
           Run run = run_traced(s, classify, inject);
           ++summary.runs;
-          // strace counts per thread: the writer thread may take a
-          // fault in the same run.  A fault that changes the outcome
-          // decides it; with two, either may.
-          Expect expect = exactly_clean();
           std::set<std::string> leftovers;
-          for (size_t i = 0; i < run.trace.calls.size(); ++i) {
-            const SysCall& call = run.trace.calls[i];
-            if (!call.injected)
-              continue;
-            ++summary.injected[call.name][call.error];
-            if (call.name.find("unlink") != std::string::npos &&
-                !call.strings.empty())
-              leftovers.insert(base_name(call.strings[0]));
-            Expect one = expect_for(s, run.trace, i);
-            expect.output_lost = expect.output_lost || one.output_lost;
-            if (one.clean)
-              continue;
-            expect.clean = false;
-            expect.any = expect.any || one.any;
-            expect.outcomes.insert(one.outcomes.begin(), one.outcomes.end());
-          }
-
-          std::vector<std::string> wrong = check_run(
-              s, run, expect, s.clean_outcome(), clean_output, leftovers);
+          Expect expect = expect_for_run(s, run.trace, &summary, &leftovers);
+          std::vector<std::string> wrong =
+              check_run(s, run, expect, s.clean_outcome(), clean.result.output,
+                        leftovers);
           if (!wrong.empty()) {
             ++summary.failed_runs;
             ++summary.failed_by_call[name];
-            found.push_back(
-                inject + ": " + wrong[0] +
-                (wrong.size() > 1
-                     ? " (and " + std::to_string(wrong.size() - 1) + " more)"
-                     : ""));
+            found.push_back(inject + ": " + wrong[0] +
+                            (wrong.size() > 1 ? " (and more)" : ""));
           }
         }
       }
@@ -954,6 +894,80 @@ class FaultTest : public ::testing::Test {
     EXPECT_TRUE(found.empty()) << s.title << ": " << found.size() << " of "
                                << summary.runs << " runs went wrong:\n"
                                << report;
+  }
+
+  // The files as they are before a run, and as success must leave them.
+  void remember_states(const Scenario& s) {
+    old_text_ = repeated(kLine866, s.lines);
+    prepare(s);
+    old_input_ = state_of(s.input_file);
+    old_output_ = state_of(s.output_file);
+    link_ = state_of(s.link);
+    new_output_ = old_output_;
+    new_output_.exists = true;
+    new_output_.bytes = repeated(kLine1251, s.lines);
+    if (!s.output_exists) {
+      new_output_.mode = 0644;
+      new_output_.acl.clear();
+    }
+    names_before_ = all_names();
+  }
+
+  // Where each failable call occurs: its name, then the how-manieth of
+  // its thread, then the places in the trace.  strace counts each thread
+  // apart, so one number may stand for calls of two threads.
+  using Occurrences = std::map<std::string, std::map<int, std::vector<size_t>>>;
+  Occurrences occurrences(const Scenario& s, const Trace& trace) {
+    std::map<std::string, std::map<int, int>> counts;
+    Occurrences where;
+    std::set<std::string> untried;
+    for (size_t i = 0; i < trace.calls.size(); ++i) {
+      const std::string& name = trace.calls[i].name;
+      if (!kErrors.count(name)) {
+        untried.insert(name);
+        continue;
+      }
+      int n = ++counts[name][trace.threads[i]];
+      where[name][n].push_back(i);
+    }
+    std::ostringstream listing;
+    listing << "[faults] " << s.title << ": the calls made:";
+    for (const auto& [name, threads] : counts) {
+      listing << " " << name;
+      for (const auto& [thread, count] : threads)
+        listing << (thread == 0 ? " " : "+") << count;
+    }
+    listing << "\n[faults]   not failed:";
+    for (const std::string& name : untried)
+      listing << " " << name;
+    std::cout << listing.str() << "\n";
+    return where;
+  }
+
+  // What the faults strace injected allow.  The writer thread may take one
+  // in the same run as the main thread: a fault that changes the outcome
+  // decides it, and with two either may.
+  Expect expect_for_run(const Scenario& s, const Trace& trace, Summary* summary,
+                        std::set<std::string>* leftovers) {
+    Expect expect = exactly_clean();
+    for (size_t i = 0; i < trace.calls.size(); ++i) {
+      const SysCall& call = trace.calls[i];
+      if (!call.injected)
+        continue;
+      ++summary->injected[call.name][call.error];
+      // A file whose removal failed is still there.
+      if (call.name.find("unlink") != std::string::npos &&
+          !call.strings.empty())
+        leftovers->insert(base_name(call.strings[0]));
+      Expect one = expect_for(s, trace, i);
+      expect.output_lost = expect.output_lost || one.output_lost;
+      if (one.clean)
+        continue;
+      expect.clean = false;
+      expect.any = expect.any || one.any;
+      expect.outcomes.insert(one.outcomes.begin(), one.outcomes.end());
+    }
+    return expect;
   }
 
   TempDir dir_;
