@@ -162,7 +162,7 @@ class SignalTest : public ::testing::Test {
   void cut_at_moments(int sig, int moments) {
     killed_old_ = killed_new_ = finished_ = 0;
     for (int i = 0; i < moments && !HasFatalFailure(); ++i)
-      cut_short(sig, run_seconds_ * 1.2 * i / moments);
+      cut_short(sig, run_seconds_ * 1.5 * i / moments);
     std::cout << "[signals] " << signal_name(sig) << " at " << moments
               << " moments: " << killed_old_ << " ended with the old text, "
               << killed_new_ << " with the new, " << finished_
