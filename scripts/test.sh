@@ -11,4 +11,7 @@ cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure
 scripts/fuzz.sh 60
 
+# The Debian package: built, and as root installed, run and removed.
+scripts/package-test.sh
+
 echo "All tests passed."
