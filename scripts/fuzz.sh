@@ -29,8 +29,10 @@ fuzz() {
   if ! "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/" "$@" "$work/corpus" \
     >"$work/log" 2>&1; then
-    tail -n 40 "$work/log"
-    echo "$target FAILED: the input is in $work/, the whole log in $work/log"
+    grep -E 'fuzz: |ERROR: |runtime error' "$work/log" | head -n 5
+    tail -n 12 "$work/log"
+    echo "$target FAILED; the whole log is in $work/log.  To run the input"
+    echo "again: build-fuzz/$target $work/crash-* (or timeout-*, oom-*)"
     return 1
   fi
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/log"
