@@ -501,8 +501,9 @@ TEST_F(RecodeRunTest, ControlBytesOfNamesShowAsQuestionMarks) {
       output.replace(time, end - time, "Время перекодирования: .*");
     }
     EXPECT_EQ(framed(c.expected), output);
-    if (c.terminal)
+    if (c.terminal) {
       EXPECT_EQ(std::string::npos, output.find('\x1b'));
+    }
   }
 }
 
