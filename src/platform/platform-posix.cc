@@ -469,6 +469,15 @@ bool open_for_reading(const std::string& path, FileHandle* file) {
     close(fd);
     return false;
   }
+  // The kernel's files in /proc and /sys call themselves empty and still
+  // give text: a file of size 0 that gives a byte is no plain file either.
+  if (st.st_size == 0) {
+    char byte;
+    if (retry([&] { return read(fd, &byte, 1); }) != 0) {
+      close(fd);
+      return false;
+    }
+  }
 #ifdef POSIX_FADV_SEQUENTIAL
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
