@@ -60,13 +60,6 @@ std::string random_bytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-std::string repeated(const std::string& line, size_t times) {
-  std::string text;
-  for (size_t i = 0; i < times; ++i)
-    text += line;
-  return text;
-}
-
 std::string format_failure(const std::string& name) {
   return framed(kFailed + "Формат файла \"" + name + "\" не поддерживается\n");
 }

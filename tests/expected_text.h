@@ -27,6 +27,15 @@ inline std::string success_text(const std::string& name, unsigned long lines,
                 lines_report(name, lines));
 }
 
+// `times` copies of a line, for texts of any size.
+inline std::string repeated(const std::string& line, size_t times) {
+  std::string text;
+  text.reserve(line.size() * times);
+  for (size_t i = 0; i < times; ++i)
+    text += line;
+  return text;
+}
+
 // The output with the figure of the time line, which differs from run to
 // run, replaced by "T".
 inline std::string without_time(const std::string& text) {

@@ -51,28 +51,6 @@ const std::string kLine866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
 const std::string kLine1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
 const std::string kOldOutput = "old output\r\n";
 
-std::string repeated(const std::string& line, size_t times) {
-  std::string text;
-  text.reserve(line.size() * times);
-  for (size_t i = 0; i < times; ++i)
-    text += line;
-  return text;
-}
-
-// Whole files at once: the big ones are read after every run.
-std::string read_whole(const std::string& path) {
-  std::string bytes;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return bytes;
-  char buffer[1 << 16];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    bytes.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return bytes;
-}
-
 std::string base_name(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -161,7 +139,7 @@ FileState state_of(const std::string& path) {
     return state;
   }
   state.mode = st.st_mode & 07777;
-  state.bytes = read_whole(path);
+  state.bytes = read_file(path);
   char acl[1024];
   ssize_t n = getxattr(path.c_str(), kAclName, acl, sizeof acl);
   if (n > 0)
@@ -746,7 +724,7 @@ class FaultTest : public ::testing::Test {
     request.timeout_ms = 30000;
     Run run;
     run.result = run_program(request);
-    run.trace = analyse(parse_strace_log(read_whole(log_)), classify);
+    run.trace = analyse(parse_strace_log(read_file(log_)), classify);
     return run;
   }
 

@@ -25,14 +25,6 @@ namespace {
 const std::string kLine866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
 const std::string kLine1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
 
-std::string repeated(const std::string& line, size_t times) {
-  std::string text;
-  text.reserve(line.size() * times);
-  for (size_t i = 0; i < times; ++i)
-    text += line;
-  return text;
-}
-
 double now_seconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -13,6 +13,21 @@
 #include <set>
 #include <string>
 
+// A whole file, read in big pieces: some tests read files of many
+// megabytes after every run.  Empty when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return bytes;
+  char buffer[1 << 16];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -40,19 +55,7 @@ class TempDir {
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(name, std::ios::binary) << bytes;
   }
-  // Read in big pieces: some tests read files of many megabytes often.
-  std::string read(const std::string& name) const {
-    std::string bytes;
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      return bytes;
-    char buffer[1 << 16];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-      bytes.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return bytes;
-  }
+  std::string read(const std::string& name) const { return read_file(name); }
   bool exists(const std::string& name) const {
     struct stat st;
     return lstat(name.c_str(), &st) == 0;
