@@ -11,6 +11,9 @@ namespace {
 // How much is written before the disk is asked to start on it.
 const uint64_t kWritebackStep = 8 * 1024 * 1024;
 
+// Up to this size the reader writes its blocks itself.
+const uint64_t kThreadlessSize = 4 * kWriterBlockSize;
+
 // About as long as a block takes to read and recode: the other side is
 // often just that far from done, and sleeping costs more.
 const int kSpins = 2000;
@@ -80,7 +83,7 @@ void write_until_finished(BlockWriter* writer) {
     int index = static_cast<int>(next % kWriterBlocks);
     // Once a write has failed the file is lost anyway: the rest is only
     // taken off the ring.
-    if (!writer->failed && !write_block(writer, writer->blocks[index].data(),
+    if (!writer->failed && !write_block(writer, writer->blocks[index].get(),
                                         writer->sizes[index])) {
       writer->failed = true;
       writer->taken = next + 1;
@@ -96,11 +99,13 @@ void write_until_finished(BlockWriter* writer) {
 }  // namespace
 
 void start_writer(BlockWriter* writer, platform::FileHandle file,
-                  bool write_back) {
+                  bool write_back, uint64_t expected) {
   writer->file = file;
   writer->write_back = write_back;
-  for (std::vector<unsigned char>& block : writer->blocks)
-    block.resize(kWriterBlockSize);
+  for (std::unique_ptr<unsigned char[]>& block : writer->blocks)
+    block.reset(new unsigned char[kWriterBlockSize]);
+  if (expected <= kThreadlessSize)
+    return;
   // Started with interrupts held, the thread keeps them held for good:
   // they always reach the main thread, which holds them itself while a
   // file changes its name.
@@ -123,14 +128,14 @@ unsigned char* free_block(BlockWriter* writer) {
   }
   if (writer->failed)
     return nullptr;
-  return writer->blocks[writer->handed % kWriterBlocks].data();
+  return writer->blocks[writer->handed % kWriterBlocks].get();
 }
 
 void hand_over(BlockWriter* writer, size_t size) {
   uint64_t index = writer->handed % kWriterBlocks;
   writer->sizes[index] = size;
   if (!writer->threaded) {
-    if (!write_block(writer, writer->blocks[index].data(), size))
+    if (!write_block(writer, writer->blocks[index].get(), size))
       writer->failed = true;
     writer->taken = writer->handed + 1;
     writer->handed = writer->handed + 1;

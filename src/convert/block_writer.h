@@ -16,9 +16,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -38,7 +38,8 @@ struct BlockWriter {
   platform::FileHandle file = platform::kNoFile;
   bool write_back = false;  // ask the disk to start as the file grows
 
-  std::vector<unsigned char> blocks[kWriterBlocks];
+  // Left uninitialised: a small file touches only the memory it uses.
+  std::unique_ptr<unsigned char[]> blocks[kWriterBlocks];
   size_t sizes[kWriterBlocks] = {};
 
   // Counters only ever grow: block n lives in blocks[n % kWriterBlocks].
@@ -56,10 +57,12 @@ struct BlockWriter {
   uint64_t written_back = 0;
 };
 
-// Starts writing to `file`.  Where no thread can be started, blocks are
-// written as they are handed over.
+// Starts writing to `file` the `expected` bytes to come.  A file of a few
+// blocks is written as its blocks are handed over: starting a thread
+// would cost more than it saves.  So is any file where no thread can be
+// started.
 void start_writer(BlockWriter* writer, platform::FileHandle file,
-                  bool write_back);
+                  bool write_back, uint64_t expected);
 
 // A block to fill, once one is free; null as soon as a write has failed.
 unsigned char* free_block(BlockWriter* writer);

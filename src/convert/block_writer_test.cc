@@ -27,7 +27,7 @@ TEST(BlockWriterTest, WritesEveryBlockInTurn) {
     ASSERT_EQ(platform::CreateResult::Created,
               platform::create_new_file("out", &file));
     BlockWriter writer;
-    start_writer(&writer, file, false);
+    start_writer(&writer, file, false, uint64_t{kWriterBlockSize} * count);
     std::string expected;
     for (int n = 0; n < count; ++n) {
       unsigned char* block = free_block(&writer);
@@ -46,17 +46,21 @@ TEST(BlockWriterTest, WritesEveryBlockInTurn) {
 TEST(BlockWriterTest, AFailedWriteStopsTheReader) {
   TempDir dir;
   dir.write("in", "x");
-  platform::FileHandle file;
-  ASSERT_TRUE(platform::open_for_reading("in", &file));  // cannot be written
-  BlockWriter writer;
-  start_writer(&writer, file, false);
-  int handed = 0;
-  while (unsigned char* block = free_block(&writer)) {
-    hand_over(&writer, fill_block(block, handed).size());
-    ASSERT_LT(++handed, 10 * kWriterBlocks) << "the reader never stopped";
+  // Written by the reader itself, and on the writer's thread.
+  for (uint64_t expected : {uint64_t{1}, uint64_t{1} << 30}) {
+    SCOPED_TRACE(expected);
+    platform::FileHandle file;
+    ASSERT_TRUE(platform::open_for_reading("in", &file));  // not writable
+    BlockWriter writer;
+    start_writer(&writer, file, false, expected);
+    int handed = 0;
+    while (unsigned char* block = free_block(&writer)) {
+      hand_over(&writer, fill_block(block, handed).size());
+      ASSERT_LT(++handed, 10 * kWriterBlocks) << "the reader never stopped";
+    }
+    EXPECT_FALSE(finish_writer(&writer));
+    platform::close_file(file);
   }
-  EXPECT_FALSE(finish_writer(&writer));
-  platform::close_file(file);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
                      uint64_t expected, platform::FileHandle temp,
                      bool write_back, TextScan* scan) {
   BlockWriter writer;
-  start_writer(&writer, temp, write_back);
+  start_writer(&writer, temp, write_back, expected);
   Outcome outcome = passed();
   uint64_t total = 0;
   for (;;) {
