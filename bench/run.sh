@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times kirtran against the plain tools a user would otherwise reach for:
-# cp (the floor for writing a new file), dd+mv (the same safe replace done
-# by hand) and iconv (another recoder), on a big generated DOS text and on
-# a tiny one, where start-up cost is all there is.
+# cp and dd bs=64K (the floor for writing a new file), dd+mv (the same safe
+# replace done by hand) and iconv (another recoder), on a big generated DOS
+# text and on a tiny one, where start-up cost is all there is.  Ratios are
+# taken round by round, then their median, so the machine's drift cancels.
 #
 #   bench/run.sh [SIZE]        SIZE like 1G (default), 256M, 4M, 1048576
 #
@@ -139,7 +140,7 @@ rm -f plain.kt plain.ic
 
 # --- timing helpers -------------------------------------------------------
 
-if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M -o rss true 2>/dev/null; then
+if [[ -x /usr/bin/time ]] && /usr/bin/time -f '%M %w %c' -o rss true 2>/dev/null; then
   have_time=1
 else
   have_time=0
@@ -147,7 +148,7 @@ else
   echo "      figures; 'apt-get install time' adds them"
 fi
 
-declare -A times rss
+declare -A times rss switches
 
 # Runs one command, adding its wall time (microseconds) and max RSS (KiB)
 # to the lists kept under the label.  Output goes to cmd.log, shown when
@@ -157,7 +158,7 @@ timed() {
   shift
   t0=${EPOCHREALTIME//[!0-9]/}
   if ((have_time)); then
-    /usr/bin/time -f %M -o rss "$@" >cmd.log 2>&1 || rc=$?
+    /usr/bin/time -f '%M %w %c' -o rss "$@" >cmd.log 2>&1 || rc=$?
   else
     "$@" >cmd.log 2>&1 || rc=$?
   fi
@@ -168,7 +169,11 @@ timed() {
   fi
   times[$label]+="$((t1 - t0)) "
   if ((have_time)); then
-    rss[$label]+="$(tail -n 1 rss) "
+    local line
+    line=$(tail -n 1 rss)
+    read -r peak voluntary involuntary <<<"$line"
+    rss[$label]+="$peak "
+    switches[$label]+="$((voluntary + involuntary)) "
   fi
 }
 
@@ -239,6 +244,11 @@ run_c() {
   settle
   timed c cp in.txt out.txt
 }
+run_f() {
+  rm -f out.txt
+  settle
+  timed f dd if=in.txt of=out.txt bs=64K status=none
+}
 run_d() {
   rm -f f.txt f.txt.new
   cp in.txt f.txt
@@ -251,9 +261,11 @@ for ((r = 1; r <= rounds; r++)); do
   if ((r % 2)); then
     run_a
     run_c
+    run_f
     run_b
     run_d
   else
+    run_f
     run_c
     run_a
     run_d
@@ -288,7 +300,19 @@ mem() {
 }
 
 declare -A med
-for l in a b c d e ks cs; do med[$l]=$(median "${times[$l]}"); done
+for l in a b c d e f ks cs; do med[$l]=$(median "${times[$l]}"); done
+
+# The median of the ratios of runs made in the same round.
+round_ratio() {
+  local -a x y
+  read -r -a x <<<"${times[$1]}"
+  read -r -a y <<<"${times[$2]}"
+  local i list=""
+  for ((i = 0; i < ${#x[@]}; i++)); do
+    list+="$(awk -v a="${x[$i]}" -v b="${y[$i]}" 'BEGIN { printf "%d", a * 1000 / b }') "
+  done
+  awk -v m="$(median "$list")" 'BEGIN { printf "%.2f", m / 1000 }'
+}
 
 row() {
   local label=$1 text=$2 m=${med[$1]}
@@ -296,9 +320,13 @@ row() {
   lo=$(minimum "${times[$label]}")
   hi=$(maximum "${times[$label]}")
   rate=$(awk -v b="$size" -v u="$m" 'BEGIN { printf "%.0f", b / 2^20 / (u / 1e6) }')
-  ((have_time)) && peak=$(maximum "${rss[$label]}")
-  printf '  %s  %-34s %9s s %8s-%-8s %7s MiB/s %10s\n' "$label" "$text" \
-    "$(sec "$m")" "$(sec "$lo")" "$(sec "$hi")" "$rate" "$(mem "${peak:-0}")"
+  local cs=n/a
+  if ((have_time)); then
+    peak=$(maximum "${rss[$label]}")
+    cs=$(median "${switches[$label]}")
+  fi
+  printf '  %s  %-34s %9s s %8s-%-8s %7s MiB/s %10s %8s\n' "$label" "$text" \
+    "$(sec "$m")" "$(sec "$lo")" "$(sec "$hi")" "$rate" "$(mem "${peak:-0}")" "$cs"
 }
 
 echo
@@ -306,24 +334,26 @@ echo "kirtran benchmark: $(human "$size") CP866 text, CR LF, $rounds rounds inte
 echo "binary: $kt"
 echo "files in $work (warm cache, sync before each run)"
 echo
-printf '     %-34s %11s %17s %13s %10s\n' "command" "median" "min-max (s)" "throughput" "max RSS"
+printf '     %-34s %11s %17s %13s %10s %8s\n' "command" "median" "min-max (s)" "throughput" "max RSS" "switches"
 row a "kirtran /off IN OUT (new file)"
 row b "kirtran /off F (in place)"
 row c "cp IN OUT"
+row f "dd bs=64K IN OUT"
 row d "dd conv=fsync F F.new && mv"
 row e "iconv -c -f CP866 -t CP1251"
 echo
-echo "  ratios (median times)"
-printf '    %-42s %6s\n' "kirtran new file / cp          (a/c)" "$(ratio "${med[a]}" "${med[c]}")"
-printf '    %-42s %6s\n' "kirtran in place / dd+mv       (b/d)" "$(ratio "${med[b]}" "${med[d]}")"
-printf '    %-42s %6s\n' "kirtran new file / iconv       (a/e)" "$(ratio "${med[a]}" "${med[e]}")"
+echo "  ratios (median of the ratios within each round)"
+printf '    %-42s %6s\n' "kirtran new file / cp          (a/c)" "$(round_ratio a c)"
+printf '    %-42s %6s\n' "kirtran new file / dd bs=64K   (a/f)" "$(round_ratio a f)"
+printf '    %-42s %6s\n' "kirtran in place / dd+mv       (b/d)" "$(round_ratio b d)"
+printf '    %-42s %6s\n' "kirtran new file / iconv       (a/e)" "$(round_ratio a e)"
 echo
 echo "  1 KiB file, $reps runs per measurement, each to a new file"
 per_k=$(awk -v u="${med[ks]}" -v n="$reps" 'BEGIN { printf "%.3f", u / n / 1000 }')
 per_c=$(awk -v u="${med[cs]}" -v n="$reps" 'BEGIN { printf "%.3f", u / n / 1000 }')
 printf '    %-42s %6s ms per run\n' "kirtran /off small small.out" "$per_k"
 printf '    %-42s %6s ms per run\n' "cp small small.out" "$per_c"
-printf '    %-42s %6s\n' "kirtran / cp" "$(ratio "${med[ks]}" "${med[cs]}")"
+printf '    %-42s %6s\n' "kirtran / cp" "$(round_ratio ks cs)"
 echo
 echo "  kirtran peak memory (largest max RSS of $rounds runs)"
 if ((have_time)); then

@@ -9,6 +9,8 @@ set -eu
 what=${1:-test}
 build_packages="cmake make g++ libc6-dev"
 test_packages="$build_packages libgtest-dev strace acl attr clang libclang-rt-14-dev"
+# The manual page's checks, ShellCheck and the Debian package.
+test_packages="$test_packages groff-base mandoc man-db shellcheck dpkg-dev file"
 
 case $what in
   build) packages=$build_packages ;;

@@ -9,5 +9,9 @@ scripts/deps.sh test
 cmake -S . -B build-test -DKIRTRAN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure
+scripts/fuzz.sh 60
+
+# The Debian package: built, and as root installed, run and removed.
+scripts/package-test.sh
 
 echo "All tests passed."

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -37,8 +38,9 @@ bool windows_program() {
          program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
-int seen_exit_code(unsigned code) {
-  return static_cast<int>(code & 0xFF);
+bool runs_natively() {
+  const char* runner = getenv("KIRTRAN_RUNNER");
+  return runner == nullptr || *runner == '\0';
 }
 
 namespace {
@@ -140,14 +142,17 @@ std::string posix_form_of_wine_terminal(const std::string& raw) {
   return without_carriage_returns(out);
 }
 
-// The output in the POSIX build's form.
-std::string normalised(const std::string& seen, bool terminal) {
+}  // namespace
+
+std::string normalised_output(const std::string& seen, bool terminal) {
   if (!windows_program())
     return seen;
   if (terminal)
     return posix_form_of_wine_terminal(seen);
   return without_carriage_returns(utf8_from_866(seen));
 }
+
+namespace {
 
 [[noreturn]] void exec_in_child(const RunRequest& request) {
   for (const auto& [name, value] : request.env) {
@@ -163,8 +168,13 @@ std::string normalised(const std::string& seen, bool terminal) {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);
   }
-  std::vector<std::string> command =
-      request.command.empty() ? program_command() : request.command;
+  std::vector<std::string> command = request.prefix;
+  if (request.program.empty()) {
+    std::vector<std::string> program = program_command();
+    command.insert(command.end(), program.begin(), program.end());
+  } else {
+    command.push_back(request.program);
+  }
   command.insert(command.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (std::string& word : command)
@@ -190,11 +200,18 @@ bool read_some(Process* process, int timeout_ms) {
   return true;
 }
 
+long long now_ms() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 Process start_program(const RunRequest& request) {
   Process process;
   process.terminal = request.terminal;
+  process.deadline_ms = now_ms() + request.timeout_ms;
   if (request.terminal) {
     // Raw bytes both ways: no echo of what we type, no CR added to LF.
     struct termios modes;
@@ -216,6 +233,8 @@ Process start_program(const RunRequest& request) {
       abort();
     pid_t pid = fork();
     if (pid == 0) {
+      // A group of its own, so that a hung run goes with all it started.
+      setpgid(0, 0);
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[0]);
@@ -236,7 +255,7 @@ Process start_program(const RunRequest& request) {
 
 bool wait_for_output(Process* process, const std::string& marker) {
   auto seen = [process, &marker] {
-    return normalised(process->seen, process->terminal).find(marker) !=
+    return normalised_output(process->seen, process->terminal).find(marker) !=
            std::string::npos;
   };
   for (int waited = 0; waited < 300; ++waited) {
@@ -275,19 +294,32 @@ RunResult finish_program(Process* process) {
   } else {
     close(process->input);
   }
-  for (int waited = 0; waited < 600 && read_some(process, 100); ++waited) {
+  while (now_ms() < process->deadline_ms && read_some(process, 100)) {
   }
   close(process->output);
   RunResult result;
   int status = 0;
-  while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    pid_t done = waitpid(process->pid, &status, WNOHANG);
+    if (done == process->pid || (done < 0 && errno != EINTR))
+      break;
+    if (done == 0 && now_ms() >= process->deadline_ms) {
+      result.hung = true;
+      kill(-process->pid, SIGKILL);
+      kill(process->pid, SIGKILL);
+      while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    if (done == 0)
+      usleep(1000);
   }
   if (WIFEXITED(status))
     result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
   result.raw_output = process->seen;
-  result.output = normalised(process->seen, process->terminal);
+  result.output = normalised_output(process->seen, process->terminal);
   return result;
 }
 

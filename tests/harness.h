@@ -19,19 +19,24 @@
 #include <vector>
 
 struct RunRequest {
-  // What runs, before `args`: the program under test when empty.
-  std::vector<std::string> command;
   std::vector<std::string> args;
   std::string input;  // what standard input holds; it ends after this
   // Variables to set ("NAME", "value"); a value of nullptr unsets.
   std::vector<std::pair<std::string, const char*>> env;
   bool terminal = false;      // run in a pseudo-terminal, not in pipes
   long file_size_limit = -1;  // bytes a file may grow to, SIGXFSZ ignored
+  // Words in front of the command, for instance a tracer: "strace", "-f".
+  std::vector<std::string> prefix;
+  // Another program to run than the one under test, when not empty.
+  std::string program;
+  // A run still going after this long counts as hung and is killed.
+  int timeout_ms = 60000;
 };
 
 struct RunResult {
   int exit_code = -1;      // as a script sees it, or -1 if killed
   int signal = 0;          // the signal that ended it, if any
+  bool hung = false;       // killed by us after the timeout
   std::string output;      // standard output and, in a terminal, everything
   std::string raw_output;  // the same as the program wrote it
 };
@@ -40,19 +45,17 @@ struct RunResult {
 // is "windows", or KIRTRAN_PROGRAM ends in ".exe".
 bool windows_program();
 
-// What a Unix parent sees of an exit code: the low eight bits.
-int seen_exit_code(unsigned code);
-
 // The exit code of a Windows program ended by Ctrl-C (STATUS_CONTROL_C_EXIT),
 // as a Unix parent sees it.
 const int kControlCExitCode = 0xC000013A & 0xFF;
 
 struct Process {
-  pid_t pid = -1;
+  pid_t pid = -1;   // also its process group, which a hung run loses whole
   int input = -1;   // our end of its standard input
   int output = -1;  // our end of its standard output
   bool terminal = false;
-  std::string seen;  // output read so far
+  long long deadline_ms = 0;  // on the monotonic clock
+  std::string seen;           // output read so far
 };
 
 Process start_program(const RunRequest& request);
@@ -69,6 +72,13 @@ RunResult run_program(const RunRequest& request);
 
 // The command line that runs the program, for messages.
 std::vector<std::string> program_command();
+
+// False when the program runs through KIRTRAN_RUNNER (for instance under
+// Wine): what POSIX signals, FIFOs and /proc do to it is then not ours.
+bool runs_natively();
+
+// What the program wrote, in the POSIX build's form (see above).
+std::string normalised_output(const std::string& seen, bool terminal);
 
 // Removes the escape sequences a terminal gets, leaving the text.
 std::string strip_escapes(const std::string& output);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "console/version.h"
 #include "harness.h"
 #include "temp_dir.h"
 
@@ -60,8 +61,8 @@ const Piece kScreen[] = {
     {kFill, "   З Н А К О В Е Р Т\n"},
     {kDescription,
      "Утилита для перекодирования текстовых файлов (DOS 866 <=> WIN 1251)\n"},
-    {kDescription,
-     "версия: 1.2.1   автор: проект kirtran   репозиторий kirtran\n\n"},
+    {kDescription, "версия: " KIRTRAN_VERSION
+                   "   автор: проект kirtran   репозиторий kirtran\n\n"},
     {kName, "kirtran "},
     {kBracket, "["},
     {kName, "/off"},
@@ -253,14 +254,15 @@ TEST_F(HelpScreenTest, ColoursOnlyWhereTheyShow) {
 }
 
 TEST_F(HelpScreenTest, RepliesThatJustEnd) {
-  // "" is the end of the input without any line.
+  // "" is the end of the input without any line: the program ends the
+  // offer's line itself, so the shell's prompt starts a line of its own.
   const char* replies[] = {"\n",   " \n",  "CC\n", "Сс\n",
                            "C \n", " c\n", "x\n",  ""};
   for (const char* reply : replies) {
     SCOPED_TRACE(std::string("reply \"") + reply + "\"");
     RunResult r = run_program(help_run(reply));
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(screen(true), r.output);
+    EXPECT_EQ(screen(true) + (*reply == '\0' ? "\n" : ""), r.output);
     EXPECT_FALSE(dir_.exists("events")) << events();
     forget_runs();
   }

@@ -1,10 +1,15 @@
 // Whole recoding runs: the files they leave, the question and the report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "harness.h"
 #include "temp_dir.h"
@@ -310,13 +315,22 @@ TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
   EXPECT_EQ(0, system(cleanup.c_str()));
 }
 
-// Under Wine, SIGINT reaches a Windows program as Ctrl-C; SIGTERM and
-// SIGHUP have no Windows counterpart and end it from outside, so they
-// are tried on POSIX only.
+// A Windows program's control handler runs on a thread of its own, a
+// moment after the event: the input must not end before it has ended the
+// run, or the run would end first as a refusal.  Its temporary file going
+// is the sign.
+void wait_for_cleanup(const TempDir& dir, size_t names) {
+  for (int i = 0; i < 500 && dir.names().size() != names; ++i)
+    usleep(10 * 1000);
+}
+
+// Under Wine, SIGINT reaches a Windows program as Ctrl-C; SIGTERM, SIGHUP
+// and SIGQUIT have no Windows counterpart and end it from outside, so
+// they are tried on POSIX only.
 TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
   std::vector<int> signals = {SIGINT};
   if (!windows_program())
-    signals = {SIGINT, SIGTERM, SIGHUP};
+    signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   for (int sig : signals) {
     SCOPED_TRACE(sig);
     dir_.write("a.txt", k866);
@@ -326,6 +340,8 @@ TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
     ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
     EXPECT_EQ(2u, dir_.names().size()) << "a temporary file while asking";
     kill(p.pid, sig);
+    if (windows_program())
+      wait_for_cleanup(dir_, 1);
     RunResult r = finish_program(&p);
     if (windows_program()) {
       EXPECT_EQ(kControlCExitCode, r.exit_code);
@@ -377,6 +393,8 @@ TEST_F(RecodeRunTest, InterruptRestoresColours) {
   ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
   // Ctrl-C on Windows (see InterruptedAtTheQuestion).
   kill(p.pid, windows_program() ? SIGINT : SIGTERM);
+  if (windows_program())
+    wait_for_cleanup(dir_, 1);
   RunResult r = finish_program(&p);
   if (windows_program()) {
     EXPECT_EQ(kControlCExitCode, r.exit_code);
@@ -385,8 +403,269 @@ TEST_F(RecodeRunTest, InterruptRestoresColours) {
   }
   size_t asked = r.output.find("[Y(да)/N(нет)] ");
   ASSERT_NE(std::string::npos, asked);
-  EXPECT_NE(std::string::npos, r.output.find("\x1b[0m", asked)) << r.output;
+  if (windows_program()) {
+    // Wine draws a colour change only with the next character, so the
+    // restored attribute cannot show here; the line break that follows
+    // it does (windows_test reads the console's attribute itself).
+    EXPECT_EQ("[Y(да)/N(нет)] \n", r.output.substr(asked)) << r.output;
+  } else {
+    EXPECT_NE(std::string::npos, r.output.find("\x1b[0m", asked)) << r.output;
+  }
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+}
+
+// A link must stay a link: where it leads nowhere there is no file to
+// give the text to, and a plain file in its place would break it.
+TEST_F(RecodeRunTest, OutputLinkThatLeadsNowhere) {
+  if (windows_program())
+    GTEST_SKIP() << "Wine shows a Unix link that leads nowhere as no file at "
+                    "all; on Windows such a link is a reparse point, which "
+                    "the program refuses to replace (not testable here)";
+  dir_.write("a.txt", k866);
+  symlink("nowhere.txt", "dangling.txt");
+  symlink("loop.txt", "loop.txt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string quoted;
+  } cases[] = {
+      {{"/off", "a.txt", "dangling.txt"}, "dangling.txt"},
+      {{"a.txt", "dangling.txt"}, "dangling.txt"},
+      {{"/off", "a.txt", "loop.txt"}, "loop.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = run(c.args, "y\n");
+    EXPECT_EQ(809 % 256, r.exit_code);
+    EXPECT_EQ(framed(kFailed + "Нет доступа к файлу \"" + c.quoted + "\"\n"),
+              r.output);
+  }
+  char target[64] = {};
+  EXPECT_EQ(11, readlink("dangling.txt", target, sizeof target - 1));
+  EXPECT_STREQ("nowhere.txt", target);
+  EXPECT_EQ((std::set<std::string>{"a.txt", "dangling.txt", "loop.txt"}),
+            dir_.names());
+}
+
+// Waits at most `seconds` for the program to end; kills it after that, so
+// a program that hangs fails the test instead of stopping the suite.
+RunResult finish_within(Process* p, int seconds) {
+  for (int waited = 0; waited < seconds * 20; ++waited) {
+    int status;
+    if (waitpid(p->pid, &status, WNOHANG) == p->pid) {
+      RunResult r;
+      r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(p->output, buffer, sizeof buffer)) > 0)
+        p->seen.append(buffer, static_cast<size_t>(n));
+      close(p->output);
+      close(p->input);
+      r.raw_output = p->seen;
+      r.output = normalised_output(p->seen, p->terminal);
+      return r;
+    }
+    usleep(50000);
+  }
+  kill(p->pid, SIGKILL);
+  RunResult r = finish_program(p);
+  r.exit_code = -2;  // hung
+  return r;
+}
+
+// Wine shows a FIFO or a Unix device as no file at all: the Windows
+// program refuses it as missing (802); Windows' own devices, NUL or COM1,
+// are refused when opened (805, see windows_test).
+TEST_F(RecodeRunTest, InputThatIsNotAPlainFileIsRefusedAtOnce) {
+  ASSERT_EQ(0, mkfifo("fifo", 0600));
+  // A pipe as the input: the program's own standard input.
+  for (const char* input : {"fifo", "/dev/zero", "/dev/stdin"}) {
+    SCOPED_TRACE(input);
+    RunRequest request;
+    request.args = {"/off", input, "out.txt"};
+    request.input = "text on the pipe\r\n";
+    Process p = start_program(request);
+    RunResult r = finish_within(&p, 10);
+    if (windows_program()) {
+      EXPECT_EQ(802 % 256, r.exit_code);
+      EXPECT_EQ(framed(kFailed + "Файл \"" + input + "\" не найден\n"),
+                r.output);
+    } else {
+      EXPECT_EQ(805 % 256, r.exit_code);
+      EXPECT_EQ(framed(kFailed + "Невозможно открыть файл \"" + input + "\"\n"),
+                r.output);
+    }
+    EXPECT_EQ((std::set<std::string>{"fifo"}), dir_.names());
+  }
+}
+
+// A file that grows while it is read is not the one that was measured.
+// Reading stops at the first byte past the measured size, so the
+// temporary file cannot fill the disk (here: a limit some blocks past the
+// start size, which an unbounded copy would hit and report as 807).
+TEST_F(RecodeRunTest, GrowingInputEndsAtTheFirstByteTooMany) {
+  std::string line = k866 + "\r\n";
+  std::string chunk;
+  while (chunk.size() < (64 << 10))
+    chunk += line;
+  std::string start;
+  while (start.size() < (32 << 20))
+    start += chunk;
+  dir_.write("grow.txt", start);
+  std::atomic<bool> stop(false);
+  std::thread appender([&] {
+    // The size is measured before the temporary file is made: grow only
+    // after that, while the text is being read.
+    while (!stop && dir_.names().size() < 2)
+      usleep(100);
+    int fd = open("grow.txt", O_WRONLY | O_APPEND);
+    while (!stop)
+      (void)!write(fd, chunk.data(), chunk.size());
+    close(fd);
+  });
+  RunRequest request;
+  request.args = {"/off", "grow.txt", "out.txt"};
+  request.file_size_limit = static_cast<long>(start.size()) + (4 << 20);
+  Process p = start_program(request);
+  RunResult r = finish_within(&p, 30);
+  stop = true;
+  appender.join();
+  EXPECT_EQ(804 % 256, r.exit_code);
+  EXPECT_EQ(framed(kFailed + "Формат файла \"grow.txt\" не поддерживается\n"),
+            r.output);
+  EXPECT_EQ((std::set<std::string>{"grow.txt"}), dir_.names());
+}
+
+// File names are the user's, and may hold anything: on a terminal a
+// control byte must show, not act.  A script reading the output gets the
+// name as it is.
+TEST_F(RecodeRunTest, ControlBytesOfNamesShowAsQuestionMarks) {
+  const std::string clear = "a\x1b[2Jb.txt";
+  const std::string title = "t\x1b]0;pwned\x07.txt";
+  dir_.write(title, k866);
+  struct Case {
+    std::vector<std::string> args;
+    bool terminal;
+    std::string expected;
+  } cases[] = {
+      {{clear}, true, kFailed + "Файл \"a?[2Jb.txt\" не найден\n"},
+      {{clear}, false, kFailed + "Файл \"" + clear + "\" не найден\n"},
+      // Windows names cannot hold control characters: Wine finds no
+      // such file.
+      {{"/dos", "/off", title},
+       true,
+       windows_program() ? kFailed + "Файл \"t?]0;pwned?.txt\" не найден\n"
+                         : kSuccess + "Время перекодирования: .*\n" +
+                               lines_report("t?]0;pwned?.txt", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    RunRequest request;
+    request.args = c.args;
+    request.terminal = c.terminal;
+    request.env = {{"TERM", "dumb"}};
+    RunResult r = run_program(request);
+    std::string output = r.output;
+    // A terminal turns every line break into CR LF.
+    output = std::regex_replace(output, std::regex("\r\n"), "\n");
+    if (c.expected.find(".*") != std::string::npos) {
+      size_t time = output.find("Время перекодирования: ");
+      size_t end = output.find('\n', time);
+      ASSERT_NE(std::string::npos, time);
+      output.replace(time, end - time, "Время перекодирования: .*");
+    }
+    if (windows_program() && c.terminal) {
+      // A Windows console has no TERM to turn colours off: the colours
+      // stay, and no other escape sequence may come through.
+      EXPECT_EQ(framed(c.expected), strip_escapes(output));
+      EXPECT_EQ(std::string::npos, output.find("\x1b[2J"));
+      EXPECT_EQ(std::string::npos, output.find("\x1b]0;pwned"));
+      continue;
+    }
+    EXPECT_EQ(framed(c.expected), output);
+    if (c.terminal) {
+      EXPECT_EQ(std::string::npos, output.find('\x1b'));
+    }
+  }
+}
+
+// Access lists and other attributes decide who may use a file: the
+// replacement keeps the old file's, and a new file gets its directory's
+// default list, as any file created there would.
+std::string attribute(const std::string& path, const char* name) {
+  char value[256];
+  ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
+}
+
+// An access list: the owner rw, user 1 rw, the group r, mask rw, others r.
+std::string named_user_acl(bool for_directory) {
+  const unsigned none = 0xFFFFFFFF;
+  const unsigned entries[][3] = {{0x01, 6, none},
+                                 {0x02, 6, 1},
+                                 {0x04, 4, none},
+                                 {0x10, 6, none},
+                                 {0x20, 4, none}};
+  std::string bytes("\x02\0\0\0", 4);
+  for (const auto& e : entries) {
+    unsigned perm = e[1] | (for_directory ? 1 : 0);
+    const unsigned char entry[8] = {static_cast<unsigned char>(e[0]),
+                                    0,
+                                    static_cast<unsigned char>(perm),
+                                    0,
+                                    static_cast<unsigned char>(e[2]),
+                                    static_cast<unsigned char>(e[2] >> 8),
+                                    static_cast<unsigned char>(e[2] >> 16),
+                                    static_cast<unsigned char>(e[2] >> 24)};
+    bytes.append(reinterpret_cast<const char*>(entry), sizeof entry);
+  }
+  return bytes;
+}
+
+TEST_F(RecodeRunTest, AccessListsAndAttributesAreKept) {
+  if (windows_program())
+    GTEST_SKIP() << "POSIX access lists: Windows keeps its own through "
+                    "ReplaceFileW, and Wine maps neither";
+  dir_.write("f.txt", k866);
+  std::string acl = named_user_acl(false);
+  if (setxattr("f.txt", "system.posix_acl_access", acl.data(), acl.size(), 0) !=
+      0)
+    GTEST_SKIP() << "no access lists on this file system: " << strerror(errno);
+  ASSERT_EQ(0, setxattr("f.txt", "user.origin", "dos", 3, 0));
+  std::string before = attribute("f.txt", "system.posix_acl_access");
+  mode_t mode = mode_of("f.txt");
+
+  RunResult r = run({"/off", "f.txt"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(k1251, dir_.read("f.txt"));
+  EXPECT_EQ(before, attribute("f.txt", "system.posix_acl_access"));
+  EXPECT_EQ("dos", attribute("f.txt", "user.origin"));
+  // The group class shows the mask: without the list, the group itself
+  // would gain its rights.
+  EXPECT_EQ(mode, mode_of("f.txt"));
+}
+
+TEST_F(RecodeRunTest, NewFileTakesItsDirectoryDefaultList) {
+  if (windows_program())
+    GTEST_SKIP() << "POSIX default access lists: Wine maps none; the "
+                    "Windows program makes a new output in its directory, "
+                    "which gives it that directory's inherited ACL";
+  dir_.write("a.txt", k866);
+  dir_.make_directory("shared");
+  std::string acl = named_user_acl(true);
+  if (setxattr("shared", "system.posix_acl_default", acl.data(), acl.size(),
+               0) != 0)
+    GTEST_SKIP() << "no access lists on this file system: " << strerror(errno);
+  // What any program creating a file there gets.
+  close(open("shared/model.txt", O_WRONLY | O_CREAT, 0666));
+
+  RunResult r = run({"a.txt", "shared/new.txt"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(k1251, dir_.read("shared/new.txt"));
+  EXPECT_EQ(attribute("shared/model.txt", "system.posix_acl_access"),
+            attribute("shared/new.txt", "system.posix_acl_access"));
+  EXPECT_NE("", attribute("shared/new.txt", "system.posix_acl_access"));
+  EXPECT_EQ(mode_of("shared/model.txt"), mode_of("shared/new.txt"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #define KIRTRAN_TESTS_TEMP_DIR_H_
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,21 @@
 #include <iterator>
 #include <set>
 #include <string>
+
+// A whole file, read in big pieces: some tests read files of many
+// megabytes after every run.  Empty when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return bytes;
+  char buffer[1 << 16];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
 
 class TempDir {
  public:
@@ -39,10 +55,7 @@ class TempDir {
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(name, std::ios::binary) << bytes;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(const std::string& name) const { return read_file(name); }
   bool exists(const std::string& name) const {
     struct stat st;
     return lstat(name.c_str(), &st) == 0;

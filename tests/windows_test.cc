@@ -50,11 +50,13 @@ std::string windows_path(const std::string& unix_path) {
   return path;
 }
 
-RunResult run_command(std::vector<std::string> command,
+// Runs `program` after the words of `prefix` ("wine" for a Windows one).
+RunResult run_command(std::vector<std::string> prefix, std::string program,
                       std::vector<std::string> args = {},
                       std::string input = "") {
   RunRequest request;
-  request.command = std::move(command);
+  request.prefix = std::move(prefix);
+  request.program = std::move(program);
   request.args = std::move(args);
   request.input = std::move(input);
   return run_program(request);
@@ -81,7 +83,7 @@ class WindowsTest : public ::testing::Test {
 // whose OEM and ANSI code pages are 866 and 1251, read from the system
 // itself, against the program's own tables.
 TEST_F(WindowsTest, ConversionTablesAreTheSystems) {
-  RunResult r = run_command({"wine", windows_build() + "/codepage_dump.exe"});
+  RunResult r = run_command({"wine"}, windows_build() + "/codepage_dump.exe");
   ASSERT_EQ(0, r.exit_code);
   std::istringstream rows(r.raw_output);
   std::string line;
@@ -134,8 +136,9 @@ TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     RunRequest request;
-    request.command = {"wine", "cmd", "/c",
-                       program + " " + c.args + " & echo %ERRORLEVEL%"};
+    request.prefix = {"wine"};
+    request.program = "cmd";
+    request.args = {"/c", program + " " + c.args + " & echo %ERRORLEVEL%"};
     request.file_size_limit = c.file_size_limit;
     RunResult r = run_program(request);
     size_t last = r.output.find_last_not_of("\n ");
@@ -153,7 +156,7 @@ TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
     dir_.write(name, "");
   }
   RunResult r = run_command(
-      {"wine", "cmd", "/c", program + " /off a.txt & echo %ERRORLEVEL%"});
+      {"wine"}, "cmd", {"/c", program + " /off a.txt & echo %ERRORLEVEL%"});
   EXPECT_NE(std::string::npos, r.output.find("\n806")) << r.output;
   EXPECT_EQ(k866, dir_.read("a.txt"));
 }
@@ -255,18 +258,23 @@ std::string varied_text() {
 TEST_F(WindowsTest, SameFilesAsThePosixBuild) {
   const std::string text = varied_text();
   dir_.write("in.txt", text);
-  const std::vector<std::vector<std::string>> programs = {
-      {KIRTRAN_PROGRAM},
-      {"wine", program_command().back()},
-      {"wine", windows_build() + "/kirtran_sse2.exe"},
+  struct Program {
+    std::vector<std::string> prefix;
+    std::string file;
+  };
+  const Program programs[] = {
+      {{}, KIRTRAN_PROGRAM},
+      {{"wine"}, program_command().back()},
+      {{"wine"}, windows_build() + "/kirtran_sse2.exe"},
   };
   for (const char* direction : {"/off", "/dos"}) {
     SCOPED_TRACE(direction);
     std::vector<std::string> outputs;
-    for (const std::vector<std::string>& program : programs) {
+    for (const Program& program : programs) {
       unlink("out.txt");
-      RunResult r = run_command(program, {direction, "in.txt", "out.txt"});
-      EXPECT_EQ(0, r.exit_code) << program.back();
+      RunResult r = run_command(program.prefix, program.file,
+                                {direction, "in.txt", "out.txt"});
+      EXPECT_EQ(0, r.exit_code) << program.file;
       outputs.push_back(dir_.read("out.txt"));
     }
     EXPECT_EQ(text.size(), outputs[0].size());

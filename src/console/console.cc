@@ -6,6 +6,7 @@ Console open_console() {
   Console console = {};
   console.handle = platform::std_output_handle();
   console.colour_enabled = platform::colours_available(console.handle);
+  console.terminal = platform::is_terminal(console.handle);
   return console;
 }
 
@@ -56,6 +57,18 @@ void append_quoted(Message* message, unsigned attribute, const Palette& palette,
   append(message, palette.quote, "\"");
   append(message, attribute, path);
   append(message, palette.quote, ends_message ? "\"\n" : "\"");
+}
+
+std::string shown_path(const Console& console, const std::string& path) {
+  if (!console.terminal)
+    return path;
+  std::string shown = path;
+  for (char& c : shown) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F)
+      c = '?';
+  }
+  return shown;
 }
 
 Message failure_message(const Palette& palette, const std::string& before,

@@ -22,6 +22,7 @@ struct Palette {
 struct Console {
   platform::ConsoleHandle handle;
   bool colour_enabled;
+  bool terminal;        // a person watches: control bytes would act
   unsigned base;        // the attributes found at start, restored at the end
   unsigned background;  // `base` without its foreground
   Palette palette;
@@ -55,6 +56,11 @@ void append(Message* message, unsigned attribute, const std::string& text);
 // When the quote ends the message, the line break goes with it.
 void append_quoted(Message* message, unsigned attribute, const Palette& palette,
                    const std::string& path, bool ends_message);
+
+// A path as it can be shown: on a terminal each control byte becomes "?",
+// so a file name cannot clear the screen or retitle the window; anywhere
+// else the bytes stay as they are.
+std::string shown_path(const Console& console, const std::string& path);
 
 // "Программа не выполнена", then `before`, the quoted path where there is
 // one, `after` and the line break, all in the error colour but the quotes.

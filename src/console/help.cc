@@ -50,6 +50,12 @@ void run_help_screen(const Console& console) {
   show(console, help_screen());
   set_text_attribute(console, kName);
   std::string reply;
-  if (platform::read_line(&reply) && wants_command_window(reply))
+  if (!platform::read_line(&reply)) {
+    // Nothing typed: the cursor still waits after the offer, and the
+    // shell's prompt would follow on the same line.
+    write_text(console, "\n");
+    return;
+  }
+  if (wants_command_window(reply))
     platform::start_command_window();
 }

@@ -2,6 +2,8 @@
 #ifndef KIRTRAN_CONSOLE_MESSAGES_H_
 #define KIRTRAN_CONSOLE_MESSAGES_H_
 
+#include "console/version.h"
+
 namespace text {
 
 constexpr char kFrameLine[] = " : : : :\n";
@@ -38,7 +40,7 @@ constexpr char kWindowTitle[] = "DOS 866 <=> WIN 1251";
 constexpr char kHelpTitle[] = "   З Н А К О В Е Р Т\n";
 constexpr char kHelpDescription[] =
     "Утилита для перекодирования текстовых файлов (DOS 866 <=> WIN 1251)\n";
-constexpr char kHelpVersion[] = "версия: 1.2.1   автор: ";
+constexpr char kHelpVersion[] = "версия: " KIRTRAN_VERSION "   автор: ";
 constexpr char kHelpAuthor[] = "проект kirtran";
 constexpr char kHelpAddress[] = "репозиторий kirtran";
 constexpr char kUsageInputName[] = "имя исходного файла";

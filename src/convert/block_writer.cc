@@ -2,10 +2,55 @@
 
 #include <system_error>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // How much is written before the disk is asked to start on it.
 const uint64_t kWritebackStep = 8 * 1024 * 1024;
+
+// Up to this size the reader writes its blocks itself.
+const uint64_t kThreadlessSize = 4 * kWriterBlockSize;
+
+// About as long as a block takes to read and recode: the other side is
+// often just that far from done, and sleeping costs more.
+const int kSpins = 2000;
+
+void pause_briefly() {
+#if defined(__i386__) || defined(__x86_64__)
+  _mm_pause();
+#endif
+}
+
+// Waits until `ready` holds: spins first, then sleeps until woken.  The
+// flag is set before the last look, and a waker looks at the flag after
+// changing what `ready` sees, so one of the two always notices the other.
+template <typename Ready>
+void wait_until(BlockWriter* writer, Sleeper* sleeper, Ready ready) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (ready())
+      return;
+    pause_briefly();
+  }
+  std::unique_lock<std::mutex> lock(writer->mutex);
+  sleeper->asleep = true;
+  while (!ready())
+    sleeper->wake.wait(lock);
+  sleeper->asleep = false;
+}
+
+void wake(BlockWriter* writer, Sleeper* sleeper) {
+  if (!sleeper->asleep)
+    return;
+  std::lock_guard<std::mutex> lock(writer->mutex);
+  sleeper->wake.notify_one();
+}
+
+uint64_t blocks_waiting(const BlockWriter* writer) {
+  return writer->handed - writer->taken;
+}
 
 // False when the write failed: the file is then incomplete.
 bool write_block(BlockWriter* writer, const unsigned char* data, size_t size) {
@@ -22,35 +67,45 @@ bool write_block(BlockWriter* writer, const unsigned char* data, size_t size) {
 }
 
 void write_until_finished(BlockWriter* writer) {
-  std::unique_lock<std::mutex> lock(writer->mutex);
   for (;;) {
-    writer->changed.wait(
-        lock, [writer] { return writer->full > 0 || writer->finished; });
-    if (writer->full == 0)
-      return;
-    int index = writer->next_written;
-    bool skip = writer->failed;
-    lock.unlock();
+    // Read in this order: once `finished` is seen, every block handed
+    // over before it is counted in `handed`.
+    bool finished = writer->finished;
+    uint64_t next = writer->taken;
+    if (writer->handed == next) {
+      if (finished)
+        return;
+      wait_until(writer, &writer->writer_side, [writer] {
+        return blocks_waiting(writer) >= kWakeBatch || writer->finished;
+      });
+      continue;
+    }
+    int index = static_cast<int>(next % kWriterBlocks);
     // Once a write has failed the file is lost anyway: the rest is only
-    // taken off the ring, so the reader never waits for a free block.
-    bool ok = skip || write_block(writer, writer->blocks[index].data(),
-                                  writer->sizes[index]);
-    lock.lock();
-    writer->failed = !ok || writer->failed;
-    writer->next_written = (index + 1) % kWriterBlocks;
-    --writer->full;
-    writer->changed.notify_all();
+    // taken off the ring.
+    if (!writer->failed && !write_block(writer, writer->blocks[index].get(),
+                                        writer->sizes[index])) {
+      writer->failed = true;
+      writer->taken = next + 1;
+      wake(writer, &writer->reader);
+      continue;
+    }
+    writer->taken = next + 1;
+    if (kWriterBlocks - blocks_waiting(writer) >= kWakeBatch)
+      wake(writer, &writer->reader);
   }
 }
 
 }  // namespace
 
 void start_writer(BlockWriter* writer, platform::FileHandle file,
-                  bool write_back) {
+                  bool write_back, uint64_t expected) {
   writer->file = file;
   writer->write_back = write_back;
-  for (std::vector<unsigned char>& block : writer->blocks)
-    block.resize(kWriterBlockSize);
+  for (std::unique_ptr<unsigned char[]>& block : writer->blocks)
+    block.reset(new unsigned char[kWriterBlockSize]);
+  if (expected <= kThreadlessSize)
+    return;
   // Started with interrupts held, the thread keeps them held for good:
   // they always reach the main thread, which holds them itself while a
   // file changes its name.
@@ -65,34 +120,36 @@ void start_writer(BlockWriter* writer, platform::FileHandle file,
 }
 
 unsigned char* free_block(BlockWriter* writer) {
-  std::unique_lock<std::mutex> lock(writer->mutex);
-  writer->changed.wait(lock, [writer] { return writer->full < kWriterBlocks; });
+  if (blocks_waiting(writer) >= static_cast<uint64_t>(kWriterBlocks)) {
+    wait_until(writer, &writer->reader, [writer] {
+      return writer->failed ||
+             kWriterBlocks - blocks_waiting(writer) >= kWakeBatch;
+    });
+  }
   if (writer->failed)
     return nullptr;
-  return writer->blocks[writer->next_free].data();
+  return writer->blocks[writer->handed % kWriterBlocks].get();
 }
 
 void hand_over(BlockWriter* writer, size_t size) {
-  int index = writer->next_free;
-  writer->next_free = (index + 1) % kWriterBlocks;
+  uint64_t index = writer->handed % kWriterBlocks;
+  writer->sizes[index] = size;
   if (!writer->threaded) {
-    if (!write_block(writer, writer->blocks[index].data(), size))
+    if (!write_block(writer, writer->blocks[index].get(), size))
       writer->failed = true;
+    writer->taken = writer->handed + 1;
+    writer->handed = writer->handed + 1;
     return;
   }
-  std::lock_guard<std::mutex> lock(writer->mutex);
-  writer->sizes[index] = size;
-  ++writer->full;
-  writer->changed.notify_all();
+  writer->handed = writer->handed + 1;
+  if (blocks_waiting(writer) >= kWakeBatch)
+    wake(writer, &writer->writer_side);
 }
 
 bool finish_writer(BlockWriter* writer) {
   if (writer->threaded) {
-    {
-      std::lock_guard<std::mutex> lock(writer->mutex);
-      writer->finished = true;
-      writer->changed.notify_all();
-    }
+    writer->finished = true;
+    wake(writer, &writer->writer_side);
     writer->thread.join();
     writer->threaded = false;
   }

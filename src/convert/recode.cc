@@ -9,24 +9,35 @@ namespace {
 // One pass over the input: read a block, check and recode it, hand it to
 // the writer.  When the text will replace a file it must be on the disk
 // first; starting that while the pass runs leaves little for the final
-// flush.
+// flush.  Reading stops one byte past `expected`: a file still growing is
+// not the one that was measured, and must not fill the disk.
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
-                     platform::FileHandle temp, bool write_back,
-                     TextScan* scan) {
+                     uint64_t expected, platform::FileHandle temp,
+                     bool write_back, TextScan* scan) {
   BlockWriter writer;
-  start_writer(&writer, temp, write_back);
+  start_writer(&writer, temp, write_back, expected);
   Outcome outcome = passed();
+  uint64_t total = 0;
   for (;;) {
     unsigned char* block = free_block(&writer);
     if (block == nullptr)
       break;  // the writer's failure is reported below
-    int64_t n = platform::read_file(input, block, kWriterBlockSize);
+    uint64_t wanted = expected + 1 - total;
+    int64_t n = platform::read_file(input, block,
+                                    wanted < kWriterBlockSize
+                                        ? static_cast<size_t>(wanted)
+                                        : kWriterBlockSize);
     if (n < 0) {
       outcome = failed(ExitCode::CannotOpenInput, options.input_path);
       break;
     }
     if (n == 0)
       break;
+    total += static_cast<uint64_t>(n);
+    if (total > expected) {
+      outcome = failed(ExitCode::FormatNotSupported, options.input_path);
+      break;
+    }
     size_t size = static_cast<size_t>(n);
     if (!recode_block(options.direction, scan, block, size)) {
       outcome = failed(ExitCode::FormatNotSupported, options.input_path);
@@ -47,8 +58,12 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   if (!platform::open_for_reading(options.input_path, &input))
     return failed(ExitCode::CannotOpenInput, options.input_path);
   uint64_t size = 0;
-  bool size_known = platform::file_size(input, &size);
-  if (size_known && size == 0) {
+  if (!platform::file_size(input, &size)) {
+    // Nothing to check the text against: it can only fail the size test.
+    platform::close_file(input);
+    return failed(ExitCode::FormatNotSupported, options.input_path);
+  }
+  if (size == 0) {
     platform::close_file(input);
     return failed(ExitCode::InputEmpty, options.input_path);
   }
@@ -62,11 +77,11 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   TextScan scan;
   bool replaces_a_file = is_plain_file(options.output_path);
   Outcome outcome =
-      copy_recoded(options, input, recoded->temp, replaces_a_file, &scan);
+      copy_recoded(options, input, size, recoded->temp, replaces_a_file, &scan);
   platform::close_file(input);
-  // The last check: a file that grew or shrank while we read it, or whose
-  // size the system would not tell, is not what we verified.
-  if (outcome.code == ExitCode::Success && (!size_known || scan.bytes != size))
+  // The last check: a file that shrank while we read it is not what we
+  // verified.
+  if (outcome.code == ExitCode::Success && scan.bytes != size)
     outcome = failed(ExitCode::FormatNotSupported, options.input_path);
   if (outcome.code != ExitCode::Success) {
     discard_temp_file(recoded->temp_name, &recoded->temp);

@@ -30,8 +30,8 @@ Answer ask_to_replace(const Console& console, const RunOptions& options) {
     Message question;
     append(&question, palette.accent,
            same_file ? text::kReplaceFile : text::kOverwriteFile);
-    append_quoted(&question, palette.accent, palette, options.output_path,
-                  false);
+    append_quoted(&question, palette.accent, palette,
+                  shown_path(console, options.output_path), false);
     append(&question, palette.accent, text::kYesNo);
     show(console, question);
     set_text_attribute(console, console.base);
@@ -51,13 +51,12 @@ Answer ask_to_replace(const Console& console, const RunOptions& options) {
 // Gives the finished temporary file the output's permissions (or a new
 // file's) and closes it; an existing file is only replaced by data that
 // is on the disk.
-Outcome finish_temp_file(platform::FileHandle* file, const std::string& model,
+Outcome finish_temp_file(platform::FileHandle* file, const std::string& target,
                          bool replacing) {
-  if (replacing)
-    platform::copy_permissions(*file, model);
-  else
-    platform::set_default_permissions(*file);
-  bool ok = !replacing || platform::flush_to_disk(*file);
+  bool ok = replacing ? platform::copy_permissions(*file, target)
+                      : platform::set_default_permissions(
+                            *file, platform::directory_of(target));
+  ok = ok && (!replacing || platform::flush_to_disk(*file));
   ok = platform::close_file(*file) && ok;
   *file = platform::kNoFile;
   return ok ? passed() : failed(ExitCode::CannotWriteTemp);
@@ -97,21 +96,49 @@ bool copy_file_data(const std::string& from, platform::FileHandle to) {
 }
 
 // A rename cannot cross file systems: the text goes into a second
-// temporary file beside the target first, and that one is renamed.
-bool move_across_devices(const std::string& temp, const std::string& target,
-                         bool replacing) {
-  std::string directory = platform::directory_of(target);
+// temporary file beside the target first, and that one is renamed.  Not
+// being able to put a file there is a matter of access; failing to fill
+// it is a failed write, as for the first one.
+Outcome move_across_devices(const std::string& temp, const std::string& target,
+                            bool replacing, const std::string& output_path) {
   std::string second;
   platform::FileHandle file;
-  if (!create_temp_file(directory + "/", &second, &file))
-    return false;
-  if (!copy_file_data(temp, file) ||
-      finish_temp_file(&file, target, replacing).code != ExitCode::Success ||
-      move_into_place(second, target) != platform::RenameResult::Done) {
+  if (!create_temp_file(platform::directory_of(target) + "/", &second, &file))
+    return failed(ExitCode::CannotReplaceOutput, output_path);
+  Outcome outcome = passed();
+  if (!copy_file_data(temp, file))
+    outcome = failed(ExitCode::CannotWriteTemp);
+  else
+    outcome = finish_temp_file(&file, target, replacing);
+  if (outcome.code == ExitCode::Success &&
+      move_into_place(second, target) != platform::RenameResult::Done)
+    outcome = failed(ExitCode::CannotReplaceOutput, output_path);
+  if (outcome.code != ExitCode::Success)
     discard_temp_file(second, &file);
-    return false;
+  return outcome;
+}
+
+// Puts the finished temporary file in the target's place: renamed where
+// it is on the same file system, copied beside the target first where not.
+Outcome put_in_place(const std::string& target, bool replacing,
+                     const std::string& output_path, RecodedFile* recoded) {
+  if (platform::same_file_system(recoded->temp,
+                                 platform::directory_of(target))) {
+    Outcome finished = finish_temp_file(&recoded->temp, target, replacing);
+    if (finished.code != ExitCode::Success)
+      return finished;
+    platform::RenameResult moved = move_into_place(recoded->temp_name, target);
+    if (moved == platform::RenameResult::Done) {
+      recoded->temp_name.clear();  // it is the output's name now
+      return passed();
+    }
+    if (moved == platform::RenameResult::Failed)
+      return failed(ExitCode::CannotReplaceOutput, output_path);
   }
-  return true;
+  // Another file system, or one that looked the same but would not take
+  // the rename (a bind mount).
+  return move_across_devices(recoded->temp_name, target, replacing,
+                             output_path);
 }
 
 void report_success(const Console& console, const RunOptions& options,
@@ -133,7 +160,8 @@ void report_success(const Console& console, const RunOptions& options,
   }
   Message lines;
   append(&lines, palette.success, text::kLineCount);
-  append_quoted(&lines, palette.success, palette, display_name, false);
+  append_quoted(&lines, palette.success, palette,
+                shown_path(console, display_name), false);
   append(&lines, palette.success, ": ");
   append(&lines, palette.accent, std::to_string(recoded.line_count) + "\n");
   show(console, lines);
@@ -143,38 +171,32 @@ void report_success(const Console& console, const RunOptions& options,
 
 Outcome replace_output(const Console& console, const RunOptions& options,
                        const std::string& display_name, RecodedFile* recoded) {
-  if (!options.no_confirm && is_plain_file(options.output_path) &&
+  // One look decides both the question and how to replace: a file that
+  // could not be looked at is never taken for a missing one.
+  platform::TargetInfo info = platform::target_info(options.output_path);
+  if (info.kind == platform::PathKind::Unknown) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    return failed(ExitCode::CannotReplaceOutput, options.output_path);
+  }
+  bool replacing = info.kind == platform::PathKind::File;
+  if (!options.no_confirm && replacing &&
       ask_to_replace(console, options) != Answer::Yes) {
     discard_temp_file(recoded->temp_name, &recoded->temp);
     show(console, Message{{console.palette.error, text::kRefused}});
     return passed();
   }
-
-  // A link stays a link: the file it leads to takes the new text.
-  std::string target = platform::resolve_links(options.output_path);
-  platform::TargetInfo info = platform::target_info(target);
-  bool replacing = info.kind == platform::PathKind::File;
   if (info.kind == platform::PathKind::Directory ||
       (replacing && (info.read_only || !info.regular))) {
     discard_temp_file(recoded->temp_name, &recoded->temp);
     return failed(ExitCode::CannotReplaceOutput, options.output_path);
   }
 
-  Outcome finished = finish_temp_file(&recoded->temp, target, replacing);
-  if (finished.code != ExitCode::Success) {
-    discard_temp_file(recoded->temp_name, &recoded->temp);
-    return finished;
-  }
-  platform::RenameResult moved = move_into_place(recoded->temp_name, target);
-  if (moved == platform::RenameResult::OtherDevice &&
-      move_across_devices(recoded->temp_name, target, replacing)) {
-    discard_temp_file(recoded->temp_name, &recoded->temp);
-    moved = platform::RenameResult::Done;
-  }
-  if (moved != platform::RenameResult::Done) {
-    discard_temp_file(recoded->temp_name, &recoded->temp);
-    return failed(ExitCode::CannotReplaceOutput, options.output_path);
-  }
+  // A link stays a link: the file it leads to takes the new text.
+  Outcome outcome =
+      put_in_place(info.path, replacing, options.output_path, recoded);
+  discard_temp_file(recoded->temp_name, &recoded->temp);
+  if (outcome.code != ExitCode::Success)
+    return outcome;
   report_success(console, options, display_name, *recoded);
   return passed();
 }

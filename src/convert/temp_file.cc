@@ -44,6 +44,10 @@ void discard_temp_file(const std::string& name, platform::FileHandle* file) {
     platform::close_file(*file);
     *file = platform::kNoFile;
   }
-  platform::remove_file(name);
+  if (name.empty())
+    return;
+  // One more try: a file of ours left behind is worse than a second call.
+  if (!platform::remove_file(name))
+    platform::remove_file(name);
   platform::unguard_file(name);
 }

@@ -12,7 +12,8 @@
 bool create_temp_file(const std::string& prefix, std::string* name,
                       platform::FileHandle* file);
 
-// Closes (when open) and removes a temporary file of ours.
+// Closes (when open) and removes a temporary file of ours; an empty name
+// is one that has already become the output.
 void discard_temp_file(const std::string& name, platform::FileHandle* file);
 
 #endif  // KIRTRAN_CONVERT_TEMP_FILE_H_

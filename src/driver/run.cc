@@ -33,11 +33,12 @@ const FailureText kFailureTexts[] = {
 
 // Shows the outcome's message, if it has one, and closes the run.
 ExitCode finish(const Console& console, const Outcome& outcome) {
+  std::string path = shown_path(console, outcome.path);
   for (const FailureText& entry : kFailureTexts) {
     if (entry.code == outcome.code) {
-      show(console, failure_message(console.palette, entry.before,
-                                    entry.quotes_path ? &outcome.path : nullptr,
-                                    entry.after));
+      show(console,
+           failure_message(console.palette, entry.before,
+                           entry.quotes_path ? &path : nullptr, entry.after));
     }
   }
   close_run(console);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -74,6 +75,10 @@ bool parse_colour_number(const char* text, size_t size, unsigned* colour) {
 
 ConsoleHandle std_output_handle() {
   return ConsoleHandle{STDOUT_FILENO};
+}
+
+bool is_terminal(ConsoleHandle console) {
+  return isatty(static_cast<int>(console.value)) != 0;
 }
 
 bool colours_available(ConsoleHandle) {
@@ -220,36 +225,227 @@ void start_command_window() {
 
 // ------------------------------------------------------------ file system
 
+namespace {
+
+// A call interrupted by a signal is made again: an interrupt is never a
+// failure of the file operation itself.
+template <typename Call>
+auto retry(Call call) -> decltype(call()) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR)
+      return result;
+  }
+}
+
+bool stat_path(const std::string& path, struct stat* st) {
+  return retry([&] { return stat(path.c_str(), st); }) == 0;
+}
+
+// Only these answers mean "nothing there"; EACCES, EIO, ELOOP and the
+// rest mean we do not know.
+bool is_absence(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
+
+const char kAccessAcl[] = "system.posix_acl_access";
+const char kDefaultAcl[] = "system.posix_acl_default";
+
+// One extended attribute of `path`; false with errno set when unreadable.
+bool read_attribute(const std::string& path, const char* name,
+                    std::string* value) {
+  for (;;) {
+    ssize_t size =
+        retry([&] { return getxattr(path.c_str(), name, nullptr, 0); });
+    if (size < 0)
+      return false;
+    value->assign(static_cast<size_t>(size), '\0');
+    ssize_t got = retry([&] {
+      return getxattr(path.c_str(), name, &(*value)[0], value->size());
+    });
+    if (got >= 0) {
+      value->resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE)  // it grew in between: ask again
+      return false;
+  }
+}
+
+bool list_attributes(const std::string& path, std::string* names) {
+  for (;;) {
+    ssize_t size = retry([&] { return listxattr(path.c_str(), nullptr, 0); });
+    if (size <= 0) {
+      names->clear();
+      return size == 0;
+    }
+    names->assign(static_cast<size_t>(size), '\0');
+    ssize_t got = retry(
+        [&] { return listxattr(path.c_str(), &(*names)[0], names->size()); });
+    if (got >= 0) {
+      names->resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE)
+      return false;
+  }
+}
+
+// An attribute that may stay behind: labels and capabilities only the
+// privileged may set, or a file system that has no room for them.  The
+// access list never may: without it the copied mode would hand its
+// mask's rights to the owning group.
+bool may_leave(const char* name, int error) {
+  if (strcmp(name, kAccessAcl) == 0)
+    return false;
+  return error == EPERM || error == EACCES || error == ENOTSUP;
+}
+
+bool copy_attributes(const std::string& model, int fd) {
+  std::string names;
+  if (!list_attributes(model, &names))
+    return errno == ENOTSUP;  // a file system without attributes
+  for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
+    const char* name = &names[at];
+    if (*name == '\0')
+      continue;
+    std::string value;
+    if (!read_attribute(model, name, &value)) {
+      if (errno == ENODATA || may_leave(name, errno))
+        continue;
+      return false;
+    }
+    if (retry([&] {
+          return fsetxattr(fd, name, value.data(), value.size(), 0);
+        }) != 0 &&
+        !may_leave(name, errno))
+      return false;
+  }
+  return true;
+}
+
+// A temporary file may have taken an access list from its directory's
+// default one; what it ends up with must come from the model only.
+bool clear_access_acl(int fd) {
+  return retry([&] { return fremovexattr(fd, kAccessAcl); }) == 0 ||
+         errno == ENODATA || errno == ENOTSUP;
+}
+
+bool change_mode(int fd, mode_t mode) {
+  return retry([&] { return fchmod(fd, mode); }) == 0;
+}
+
+// The access list layout in an extended attribute: a version word, then
+// entries of tag, permissions and id, all little-endian.
+const uint32_t kAclVersion = 2;
+const uint16_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04,
+               kAclGroup = 0x08, kAclMask = 0x10, kAclOther = 0x20;
+const size_t kAclHeader = 4, kAclEntry = 8;
+
+uint16_t get16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) |
+                               static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+void put16(std::string* s, size_t at, unsigned value) {
+  (*s)[at] = static_cast<char>(value & 0xFF);
+  (*s)[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+}  // namespace
+
+bool acl_for_new_file(const std::string& default_acl, unsigned* mode,
+                      std::string* access_acl) {
+  if (default_acl.size() < kAclHeader ||
+      (default_acl.size() - kAclHeader) % kAclEntry != 0 ||
+      get16(default_acl, 0) != kAclVersion || get16(default_acl, 2) != 0)
+    return false;
+  // As the kernel does for a file created in the directory: each owner,
+  // group-class and other entry keeps only what the create mode allows,
+  // and the mode keeps only what the entries allow.
+  std::string acl = default_acl;
+  unsigned m = *mode;
+  bool extended = false;
+  size_t group_class = 0, group_obj = 0;
+  for (size_t at = kAclHeader; at < acl.size(); at += kAclEntry) {
+    unsigned perm = get16(acl, at + 2);
+    switch (get16(acl, at)) {
+      case kAclUserObj:
+        perm &= (m >> 6) & 7;
+        m &= ~0700u | (perm << 6);
+        put16(&acl, at + 2, perm);
+        break;
+      case kAclOther:
+        perm &= m & 7;
+        m &= ~07u | perm;
+        put16(&acl, at + 2, perm);
+        break;
+      case kAclGroupObj:
+        group_obj = at;
+        break;
+      case kAclMask:
+        group_class = at;
+        extended = true;
+        break;
+      case kAclUser:
+      case kAclGroup:
+        extended = true;
+        break;
+      default:
+        return false;
+    }
+  }
+  size_t group = group_class != 0 ? group_class : group_obj;
+  if (group == 0)
+    return false;
+  unsigned perm = get16(acl, group + 2) & ((m >> 3) & 7);
+  put16(&acl, group + 2, perm);
+  m &= ~070u | (perm << 3);
+  *mode = m;
+  if (extended)
+    *access_acl = acl;
+  else
+    access_acl->clear();
+  return true;
+}
+
 PathKind path_kind(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0)
-    return PathKind::Missing;
+  if (!stat_path(path, &st))
+    return is_absence(errno) ? PathKind::Missing : PathKind::Unknown;
   return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
 }
 
 TargetInfo target_info(const std::string& path) {
-  TargetInfo info = {PathKind::Missing, false, false};
+  TargetInfo info = {PathKind::Unknown, false, false, path};
   struct stat st;
-  if (stat(path.c_str(), &st) != 0)
+  if (retry([&] { return lstat(path.c_str(), &st); }) != 0) {
+    if (is_absence(errno))
+      info.kind = PathKind::Missing;
     return info;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    // A link that leads nowhere or in a loop stays Unknown: writing a file
+    // in its place would break the link, writing through it could create
+    // a file where the user never looked.
+    char* resolved;
+    do {
+      resolved = realpath(path.c_str(), nullptr);
+    } while (resolved == nullptr && errno == EINTR);
+    if (resolved == nullptr)
+      return info;
+    info.path = resolved;
+    free(resolved);
+    if (!stat_path(info.path, &st))
+      return info;
+  }
   info.kind = S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
   info.regular = S_ISREG(st.st_mode);
   // No write bit at all is the read-only mark, also for root, who could
   // write anyway; a file others may write but we may not is no better.
-  info.read_only = (st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+  info.read_only = (st.st_mode & 0222) == 0 ||
+                   retry([&] { return access(info.path.c_str(), W_OK); }) != 0;
   return info;
-}
-
-std::string resolve_links(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-    return path;
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr)
-    return path;
-  std::string result = resolved;
-  free(resolved);
-  return result;
 }
 
 std::string directory_of(const std::string& path) {
@@ -262,12 +458,26 @@ std::string directory_of(const std::string& path) {
 }
 
 bool open_for_reading(const std::string& path, FileHandle* file) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  // Without O_NONBLOCK a FIFO with no writer would block the open for ever.
+  int fd = retry([&] {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  });
   if (fd < 0)
     return false;
+  struct stat st;
+  if (retry([&] { return fstat(fd, &st); }) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  // The kernel's files in /proc and /sys call themselves empty and still
+  // give text: a file of size 0 that gives a byte is no plain file either.
+  if (st.st_size == 0) {
+    char byte;
+    if (retry([&] { return read(fd, &byte, 1); }) != 0) {
+      close(fd);
+      return false;
+    }
+  }
 #ifdef POSIX_FADV_SEQUENTIAL
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -277,18 +487,18 @@ bool open_for_reading(const std::string& path, FileHandle* file) {
 
 bool file_size(FileHandle file, uint64_t* size) {
   struct stat st;
-  if (fstat(static_cast<int>(file), &st) != 0 || st.st_size < 0)
+  if (retry([&] { return fstat(static_cast<int>(file), &st); }) != 0 ||
+      st.st_size < 0)
     return false;
   *size = static_cast<uint64_t>(st.st_size);
   return true;
 }
 
 CreateResult create_new_file(const std::string& path, FileHandle* file) {
-  int fd;
-  do {
-    fd = open(path.c_str(),
-              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
+  int fd = retry([&] {
+    return open(path.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  });
   if (fd >= 0) {
     *file = fd;
     return CreateResult::Created;
@@ -297,20 +507,13 @@ CreateResult create_new_file(const std::string& path, FileHandle* file) {
 }
 
 int64_t read_file(FileHandle file, void* buffer, size_t size) {
-  for (;;) {
-    ssize_t n = read(static_cast<int>(file), buffer, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    return n;
-  }
+  return retry([&] { return read(static_cast<int>(file), buffer, size); });
 }
 
 bool write_file(FileHandle file, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = write(static_cast<int>(file), p, size);
-    if (n < 0 && errno == EINTR)
-      continue;
+    ssize_t n = retry([&] { return write(static_cast<int>(file), p, size); });
     if (n <= 0)
       return false;
     p += n;
@@ -320,7 +523,7 @@ bool write_file(FileHandle file, const void* data, size_t size) {
 }
 
 bool flush_to_disk(FileHandle file) {
-  return fsync(static_cast<int>(file)) == 0;
+  return retry([&] { return fsync(static_cast<int>(file)); }) == 0;
 }
 
 void start_writeback(FileHandle file, uint64_t offset, uint64_t length) {
@@ -341,29 +544,62 @@ bool close_file(FileHandle file) {
 }
 
 bool remove_file(const std::string& path) {
-  return unlink(path.c_str()) == 0;
+  return retry([&] { return unlink(path.c_str()); }) == 0;
 }
 
 bool copy_permissions(FileHandle file, const std::string& model) {
   struct stat st;
-  if (stat(model.c_str(), &st) != 0)
+  if (!stat_path(model, &st))
     return false;
   int fd = static_cast<int>(file);
   // The owner first: changing it clears set-user-ID bits that fchmod sets.
-  // Only root may give a file away; anyone else keeps their own.
-  if (fchown(fd, st.st_uid, st.st_gid) != 0)
-    (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-  return fchmod(fd, st.st_mode & 07777) == 0;
+  // Only root may give a file away, and must: a file of root's in the
+  // place of a user's 0600 file would lock the user out.  Anyone else
+  // keeps their own, with the old group where they may.
+  if (retry([&] { return fchown(fd, st.st_uid, st.st_gid); }) != 0) {
+    if (geteuid() == 0)
+      return false;
+    (void)retry([&] { return fchown(fd, static_cast<uid_t>(-1), st.st_gid); });
+  }
+  return clear_access_acl(fd) && copy_attributes(model, fd) &&
+         change_mode(fd, st.st_mode & 07777);
 }
 
-bool set_default_permissions(FileHandle file) {
-  mode_t mask = umask(0);
-  umask(mask);
-  return fchmod(static_cast<int>(file), 0666 & ~mask) == 0;
+bool set_default_permissions(FileHandle file, const std::string& directory) {
+  int fd = static_cast<int>(file);
+  if (!clear_access_acl(fd))
+    return false;
+  std::string default_acl;
+  if (!read_attribute(directory, kDefaultAcl, &default_acl)) {
+    if (errno != ENODATA && errno != ENOTSUP)
+      return false;
+    mode_t mask = umask(0);
+    umask(mask);
+    return change_mode(fd, 0666 & ~mask);
+  }
+  // A directory with a default access list: the umask does not apply.
+  unsigned mode = 0666;
+  std::string access_acl;
+  if (!acl_for_new_file(default_acl, &mode, &access_acl))
+    return false;
+  if (!access_acl.empty() && retry([&] {
+                               return fsetxattr(fd, kAccessAcl,
+                                                access_acl.data(),
+                                                access_acl.size(), 0);
+                             }) != 0)
+    return false;
+  return change_mode(fd, mode);
+}
+
+bool same_file_system(FileHandle file, const std::string& directory) {
+  struct stat of_file, of_directory;
+  return retry([&] { return fstat(static_cast<int>(file), &of_file); }) == 0 &&
+         stat_path(directory, &of_directory) &&
+         of_file.st_dev == of_directory.st_dev;
 }
 
 RenameResult rename_over(const std::string& from, const std::string& to) {
-  if (rename(from.c_str(), to.c_str()) == 0)
+  if (retry([&] { return rename(from.c_str(), to.c_str()); }) == 0)
     return RenameResult::Done;
   return errno == EXDEV ? RenameResult::OtherDevice : RenameResult::Failed;
 }
@@ -379,7 +615,7 @@ char g_guarded[kGuardSlots][kGuardNameSize];
 volatile sig_atomic_t g_guard_used[kGuardSlots];
 volatile sig_atomic_t g_restore_colours;
 
-const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void on_interrupt(int signal_number) {
   for (int i = 0; i < kGuardSlots; ++i) {

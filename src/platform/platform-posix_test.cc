@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
+
 #include "platform/platform.h"
 #include "temp_dir.h"
 
@@ -67,15 +70,85 @@ TEST(PosixFilesTest, CreateNewFileNeverOpensAnExistingName) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
-TEST(PosixFilesTest, ResolveLinksFollowsToTheFinalFile) {
+TEST(PosixFilesTest, TargetInfoFollowsLinksAndNeverGuessesMissing) {
   TempDir dir;
   dir.make_directory("d");
   dir.write("d/real", "x");
   symlink("d/real", "one");
   symlink("one", "two");
-  EXPECT_EQ(dir.path() + "/d/real", platform::resolve_links("two"));
-  EXPECT_EQ("d/real", platform::resolve_links("d/real"));
-  EXPECT_EQ("none", platform::resolve_links("none"));
+  symlink("nowhere", "dangling");
+  symlink("loop", "loop");
+  struct Case {
+    const char* path;
+    platform::PathKind kind;
+    std::string replaced;
+  } cases[] = {
+      {"two", platform::PathKind::File, dir.path() + "/d/real"},
+      {"d/real", platform::PathKind::File, "d/real"},
+      {"d", platform::PathKind::Directory, "d"},
+      {"none", platform::PathKind::Missing, "none"},
+      {"none/x", platform::PathKind::Missing, "none/x"},
+      {"d/real/x", platform::PathKind::Missing, "d/real/x"},
+      // Writing a plain file there would break the link.
+      {"dangling", platform::PathKind::Unknown, "dangling"},
+      {"loop", platform::PathKind::Unknown, "loop"},
+  };
+  for (const Case& c : cases) {
+    platform::TargetInfo info = platform::target_info(c.path);
+    EXPECT_EQ(c.kind, info.kind) << c.path;
+    EXPECT_EQ(c.replaced, info.path) << c.path;
+  }
+}
+
+// Access lists as the kernel stores them: version 2, then tag, permissions
+// and id per entry, little-endian.
+std::string acl(std::initializer_list<std::array<unsigned, 3>> entries) {
+  std::string bytes = {2, 0, 0, 0};
+  for (const auto& e : entries) {
+    for (unsigned value : {e[0] & 0xFF, e[0] >> 8, e[1] & 0xFF, e[1] >> 8})
+      bytes += static_cast<char>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes += static_cast<char>((e[2] >> shift) & 0xFF);
+  }
+  return bytes;
+}
+
+TEST(PosixFilesTest, AccessListOfANewFileFromTheDirectoryDefault) {
+  const unsigned kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10,
+                 kOther = 0x20, none = ~0u;
+  struct Case {
+    std::string default_acl;
+    unsigned mode;  // after creating with 0666
+    std::string access_acl;
+  } cases[] = {
+      // Only the three classes: the mode says it all, no list to set.
+      {acl({{kUserObj, 7, none}, {kGroupObj, 5, none}, {kOther, 0, none}}),
+       0640, ""},
+      // A named user: the mask caps the group class, and the mode shows it.
+      {acl({{kUserObj, 7, none},
+            {kUser, 7, 1},
+            {kGroupObj, 5, none},
+            {kMask, 7, none},
+            {kOther, 5, none}}),
+       0664,
+       acl({{kUserObj, 6, none},
+            {kUser, 7, 1},
+            {kGroupObj, 5, none},
+            {kMask, 6, none},
+            {kOther, 4, none}})},
+  };
+  for (const Case& c : cases) {
+    unsigned mode = 0666;
+    std::string access = "left over";
+    ASSERT_TRUE(platform::acl_for_new_file(c.default_acl, &mode, &access));
+    EXPECT_EQ(c.mode, mode);
+    EXPECT_EQ(c.access_acl, access);
+  }
+  unsigned mode = 0666;
+  std::string access;
+  EXPECT_FALSE(platform::acl_for_new_file("", &mode, &access));
+  EXPECT_FALSE(platform::acl_for_new_file(acl({{kOther, 0, none}}).substr(1),
+                                          &mode, &access));
 }
 
 TEST(PosixFilesTest, DirectoryOf) {

@@ -225,6 +225,10 @@ ConsoleHandle std_output_handle() {
       reinterpret_cast<intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE))};
 }
 
+bool is_terminal(ConsoleHandle console) {
+  return is_console(handle_of(console));
+}
+
 bool colours_available(ConsoleHandle console) {
   // A file or a pipe has no attributes to set.
   return is_console(handle_of(console));
@@ -330,6 +334,45 @@ std::wstring full_path(const std::string& path) {
   return full;
 }
 
+bool final_path_of(HANDLE h, std::wstring* result) {
+  std::wstring name(32768, L'\0');
+  DWORD length =
+      GetFinalPathNameByHandleW(h, &name[0], static_cast<DWORD>(name.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= name.size())
+    return false;
+  name.resize(length);
+  if (name.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    name = L"\\" + name.substr(7);
+  else if (name.compare(0, 4, L"\\\\?\\") == 0)
+    name = name.substr(4);
+  *result = name;
+  return true;
+}
+
+// The system said there is no such file (or no such directory on the
+// way, or no such name can exist), as opposed to not letting us look.
+bool is_absence(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY ||
+         error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+}
+
+// The name a file or directory is known by after every link, as a plain
+// path (C:\dir\name, \\server\share\name) so that a sibling's name can
+// be made with either separator.
+bool final_path(const std::wstring& path, std::wstring* result) {
+  HANDLE h =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return false;
+  bool ok = final_path_of(h, result);
+  CloseHandle(h);
+  return ok;
+}
+
 bool is_separator(char c) {
   return c == '\\' || c == '/' || c == ':';
 }
@@ -354,50 +397,41 @@ bool is_disk_file(const std::wstring& path) {
 PathKind path_kind(const std::string& path) {
   DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
-    return PathKind::Missing;
+    return is_absence(GetLastError()) ? PathKind::Missing : PathKind::Unknown;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory
                                                  : PathKind::File;
 }
 
 TargetInfo target_info(const std::string& path) {
-  TargetInfo info = {PathKind::Missing, false, false};
+  TargetInfo info = {PathKind::Unknown, false, false, path};
   std::wstring wide = wide_path(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES)
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (is_absence(GetLastError()))
+      info.kind = PathKind::Missing;
     return info;
+  }
+  // The name the file is known by at the end of every link: the new text
+  // goes there, and a link stays a link.  (Replacing the link's own name
+  // would also lose the old file under Wine, whose ReplaceFileW removes a
+  // symbolic link's target along with it.)
+  std::wstring final_name;
+  if (!final_path(wide, &final_name)) {
+    // A link that leads nowhere or in a loop: neither its place nor a
+    // place behind it is safe to write.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+      return info;
+  } else {
+    info.path = utf8_from_wide(final_name.c_str());
+    attributes = GetFileAttributesW(final_name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return info;
+  }
   info.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory
                                                       : PathKind::File;
   info.regular = info.kind == PathKind::File && is_disk_file(wide);
   info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   return info;
-}
-
-std::string resolve_links(const std::string& path) {
-  // The name the file is known by at the end of every link: the new text
-  // goes there, and a link stays a link.  (Replacing the link's own name
-  // would also lose the old file under Wine, whose ReplaceFileW removes a
-  // symbolic link's target along with it.)
-  HANDLE h =
-      CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
-    return path;
-  std::wstring final_name(32768, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(
-      h, &final_name[0], static_cast<DWORD>(final_name.size()),
-      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  CloseHandle(h);
-  if (length == 0 || length >= final_name.size())
-    return path;
-  final_name.resize(length);
-  // "\\?\C:\dir\name" as "C:\dir\name", so that a sibling's name
-  // can be made with any separator.
-  if (final_name.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-    final_name = L"\\" + final_name.substr(7);
-  else if (final_name.compare(0, 4, L"\\\\?\\") == 0)
-    final_name = final_name.substr(4);
-  return utf8_from_wide(final_name.c_str());
 }
 
 std::string directory_of(const std::string& path) {
@@ -417,11 +451,12 @@ std::string directory_of(const std::string& path) {
 }
 
 bool open_for_reading(const std::string& path, FileHandle* file) {
-  // Nobody may write the file while it is read: the text is checked as a
-  // whole against its size.
-  HANDLE h =
-      CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // Others may go on writing, as with the C run-time's fopen: a file that
+  // changes while it is read fails the size test.  (Our own temporary
+  // file is still open for writing when it is copied beside the output.)
+  HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     return false;
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -500,9 +535,29 @@ bool copy_permissions(FileHandle, const std::string& model) {
          INVALID_FILE_ATTRIBUTES;
 }
 
-bool set_default_permissions(FileHandle) {
-  // A new file already has what the system gives a new file.
+bool set_default_permissions(FileHandle, const std::string&) {
+  // The file was made in `directory` itself (see same_file_system), so it
+  // has what the system gives a new file there.
   return true;
+}
+
+bool same_file_system(FileHandle file, const std::string& directory) {
+  // A file renamed into another directory keeps the access list it got
+  // where it was made, unlike a file made there.  Only a rename within
+  // its own directory is taken; anywhere else the text is copied into a
+  // file made beside the output.
+  std::wstring file_name, directory_name;
+  if (!final_path_of(handle_of(file), &file_name) ||
+      !final_path(wide_path(directory), &directory_name))
+    return false;
+  size_t end = file_name.find_last_of(L'\\');
+  if (end == std::wstring::npos)
+    return false;
+  file_name.resize(end);
+  while (!directory_name.empty() && directory_name.back() == L'\\')
+    directory_name.pop_back();
+  return CompareStringOrdinal(file_name.c_str(), -1, directory_name.c_str(), -1,
+                              TRUE) == CSTR_EQUAL;
 }
 
 RenameResult rename_over(const std::string& from, const std::string& to) {

@@ -22,6 +22,10 @@ struct ConsoleHandle {
 
 ConsoleHandle std_output_handle();
 
+// Whether the output is a terminal or console a person watches, where
+// control characters would act instead of showing.
+bool is_terminal(ConsoleHandle console);
+
 // Whether attribute changes can be shown at all on this output.
 bool colours_available(ConsoleHandle console);
 
@@ -61,6 +65,13 @@ std::string ansi_attribute(unsigned word, unsigned base);
 // The attribute word that a COLORFGBG value ("fg;bg", ANSI colour numbers)
 // describes; light gray on black when it is missing or unreadable.
 unsigned attributes_from_colorfgbg(const char* value);
+
+// What a file created with `*mode` in a directory whose default access
+// list is `default_acl` (the system.posix_acl_default attribute) gets:
+// `*mode` narrowed, and the access list to set (empty when the mode says
+// it all).  False when the list cannot be read.
+bool acl_for_new_file(const std::string& default_acl, unsigned* mode,
+                      std::string* access_acl);
 #endif
 
 #ifdef _WIN32
@@ -73,7 +84,10 @@ std::string utf8_from_wide(const wchar_t* text);
 // Characters that end a directory part of a path on this system.
 extern const char kPathSeparators[];
 
-enum class PathKind { Missing, Directory, File };
+// Missing only when the system said so (no such file or directory):
+// any other failure to look is Unknown, and must never be taken as "no
+// file there".
+enum class PathKind { Missing, Directory, File, Unknown };
 
 // What a path names, following links.  Anything that exists and is not a
 // directory counts as a file.
@@ -81,15 +95,14 @@ PathKind path_kind(const std::string& path);
 
 // What an existing output is, seen before it is replaced.
 struct TargetInfo {
-  PathKind kind;
+  PathKind kind;   // Unknown also for a link that leads nowhere or in a loop
   bool regular;    // a plain data file, not a device, pipe or socket
   bool read_only;  // the user or system marked it unwritable
+  // The name the replacement takes: a link's final target, so the link
+  // stays a link; the path itself otherwise.
+  std::string path;
 };
 TargetInfo target_info(const std::string& path);
-
-// The name a replacement must take so that a symbolic link at `path` keeps
-// pointing at the new file: the link's final target, or `path` itself.
-std::string resolve_links(const std::string& path);
 
 // The directory part of `path` to create sibling files in ("." for none).
 std::string directory_of(const std::string& path);
@@ -97,6 +110,8 @@ std::string directory_of(const std::string& path);
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
 
+// Opens an existing regular file.  Anything else (a device, a pipe, a
+// directory) is refused at once, without waiting for a writer.
 bool open_for_reading(const std::string& path, FileHandle* file);
 
 // The file's size in bytes; false when the system cannot tell.
@@ -125,12 +140,20 @@ bool close_file(FileHandle file);
 
 bool remove_file(const std::string& path);
 
-// Gives `file` the permissions and, where allowed, the owner of the file at
-// `model`.  Failing to take the owner is not an error.
+// Gives `file` what decides who may use the file at `model`: its
+// permissions, access list and other attributes, and where allowed its
+// owner.  False when any of it could not be given: the file must then not
+// take the model's place.  Where the user may not give files away,
+// keeping their own ownership is no failure, nor is leaving an attribute
+// only the privileged may set.
 bool copy_permissions(FileHandle file, const std::string& model);
 
-// Gives `file` the permissions a newly created file gets by default.
-bool set_default_permissions(FileHandle file);
+// Gives `file` what a file newly created in `directory` gets by default.
+bool set_default_permissions(FileHandle file, const std::string& directory);
+
+// Whether `file` could be renamed into `directory` as it is.  False when
+// unsure: the caller then copies, which always works.
+bool same_file_system(FileHandle file, const std::string& directory);
 
 enum class RenameResult { Done, OtherDevice, Failed };
 

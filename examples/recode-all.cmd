@@ -1,0 +1,140 @@
+@echo off
+rem Recodes every *.txt file of a directory with kirtran, one run per file.
+rem
+rem   recode-all.cmd [/dos] [DIR [OUTDIR]]
+rem
+rem DIR is the current directory when none is given.  Without OUTDIR each
+rem file is recoded in place (kirtran /off); with OUTDIR the recoded text goes
+rem there under the same name, replacing a file of that name without asking
+rem (OUTDIR is made when missing).  /dos recodes from 1251 to 866 instead of
+rem from 866 to 1251.
+rem
+rem One line per file, then the files that failed with their exit codes.
+rem ERRORLEVEL: 0 when every file was recoded, 1 when any failed, 2 for a
+rem wrong command line.  KIRTRAN names the program; by default kirtran.exe
+rem beside this script, else kirtran.exe on the PATH.
+rem
+rem A file name may hold blanks, "&", "^", "%", "!" and parentheses.  So
+rem names are expanded only inside double quotes, and only on lines outside
+rem parenthesised blocks (a block is expanded whole before it runs, which
+rem would read ERRORLEVEL too early); delayed expansion stays off, as it
+rem would take "!" in a name for a variable.
+
+setlocal EnableExtensions DisableDelayedExpansion
+
+set "DIRECTION="
+if /i "%~1"=="/dos" set "DIRECTION=/dos"
+if defined DIRECTION shift
+if not "%~3"=="" goto usage
+set "SRC=%~1"
+set "DEST=%~2"
+if not defined SRC set "SRC=."
+
+set "PROGRAM=%KIRTRAN%"
+if not defined PROGRAM if exist "%~dp0kirtran.exe" set "PROGRAM=%~dp0kirtran.exe"
+if not defined PROGRAM set "PROGRAM=kirtran.exe"
+set "FOUND="
+if exist "%PROGRAM%" set "FOUND=%PROGRAM%"
+if not defined FOUND for %%P in ("%PROGRAM%") do set "FOUND=%%~$PATH:P"
+if not defined FOUND goto no_program
+
+rem Both directories as full paths: the files are found from inside DIR.
+if not exist "%SRC%\*" goto no_source
+for %%D in ("%SRC%\.") do set "SRC_PATH=%%~fD"
+if not defined DEST goto dest_ready
+for %%D in ("%DEST%\.") do set "DEST=%%~fD"
+if not exist "%DEST%\*" mkdir "%DEST%" 2>nul
+if not exist "%DEST%\*" goto no_dest
+:dest_ready
+
+set "LIST=%TEMP%\recode-all-%RANDOM%%RANDOM%.txt"
+type nul >"%LIST%" 2>nul
+if not exist "%LIST%" goto no_list
+
+rem Never recode the files of another directory than the one asked for.
+pushd "%SRC_PATH%" 2>nul
+if /i not "%CD%"=="%SRC_PATH%" goto no_source
+set /a TOTAL=0, FAILED=0
+rem A plain FOR lists files only.  A short 8.3 name can match *.txt for a
+rem longer extension: such a file is left out.  The program is run here,
+rem with the names straight from FOR, and :note reads its exit code.
+for %%F in (*.txt) do (
+  set "NAME=%%~nxF"
+  if /i "%%~xF"==".txt" (
+    if defined DEST (
+      "%PROGRAM%" /off %DIRECTION% "%%~fF" "%DEST%\%%~nxF" <nul >nul 2>&1
+    ) else (
+      "%PROGRAM%" /off %DIRECTION% "%%~fF" <nul >nul 2>&1
+    )
+    call :note
+  )
+)
+popd
+
+if %TOTAL%==0 goto none
+if %FAILED%==0 goto all_recoded
+echo %FAILED% of %TOTAL% files failed (exit code, name):
+type "%LIST%"
+del "%LIST%" 2>nul
+endlocal & exit /b 1
+
+:none
+echo no *.txt files in "%SRC%"
+del "%LIST%" 2>nul
+endlocal & exit /b 0
+
+:all_recoded
+echo %TOTAL% of %TOTAL% files recoded
+del "%LIST%" 2>nul
+endlocal & exit /b 0
+
+
+rem Prints the line for the file NAME whose run has just ended.
+:note
+set "CODE=%ERRORLEVEL%"
+set /a TOTAL+=1
+if "%CODE%"=="0" echo ok      "%NAME%"
+if "%CODE%"=="0" exit /b 0
+set /a FAILED+=1
+call :meaning %CODE%
+echo FAILED  "%NAME%": %MEANING%
+>>"%LIST%" echo   %CODE%  "%NAME%"
+exit /b 0
+
+
+rem Sets MEANING to what exit code %1 means.
+:meaning
+set "MEANING=failed"
+if "%~1"=="801" set "MEANING=command line wrong"
+if "%~1"=="802" set "MEANING=input file not found"
+if "%~1"=="803" set "MEANING=input file empty"
+if "%~1"=="804" set "MEANING=not a text file of the supported form"
+if "%~1"=="805" set "MEANING=input file cannot be opened or read"
+if "%~1"=="806" set "MEANING=temporary file cannot be created"
+if "%~1"=="807" set "MEANING=writing the temporary file failed"
+if "%~1"=="808" set "MEANING=output directory missing"
+if "%~1"=="809" set "MEANING=output file cannot be replaced"
+if "%~1"=="9009" set "MEANING=the program was not found"
+exit /b 0
+
+
+:usage
+echo usage: recode-all.cmd [/dos] [DIR [OUTDIR]]>&2
+endlocal & exit /b 2
+
+:no_source
+echo recode-all.cmd: no directory "%SRC%">&2
+del "%LIST%" 2>nul
+endlocal & exit /b 2
+
+:no_dest
+echo recode-all.cmd: cannot make the directory "%DEST%">&2
+endlocal & exit /b 2
+
+:no_program
+echo recode-all.cmd: "%PROGRAM%" not found (set KIRTRAN to the program)>&2
+endlocal & exit /b 2
+
+:no_list
+echo recode-all.cmd: cannot write a file in the TEMP directory>&2
+endlocal & exit /b 2

@@ -1,0 +1,115 @@
+#!/bin/sh
+# Recodes every *.txt file of a directory with kirtran, one run per file.
+#
+#   recode-all.sh [/dos] [DIR [OUTDIR]]
+#
+# DIR is the current directory when none is given.  Without OUTDIR each file
+# is recoded in place (kirtran /off); with OUTDIR the recoded text goes there
+# under the same name, replacing a file of that name without asking (OUTDIR
+# is made when missing).  /dos recodes from 1251 to 866 instead of from 866
+# to 1251.
+#
+# One line per file, then the files that failed with their exit codes.
+# Exit status: 0 when every file was recoded, 1 when any failed, 2 for a
+# wrong command line.  KIRTRAN names the program (default: kirtran).
+set -u
+
+program=${KIRTRAN:-kirtran}
+me=${0##*/}
+
+usage() {
+  echo "usage: $me [/dos] [DIR [OUTDIR]]" >&2
+  exit 2
+}
+
+# What an exit code means; a POSIX shell sees 801..809 as 33..41.
+meaning() {
+  case $1 in
+    33) echo "command line wrong" ;;
+    34) echo "input file not found" ;;
+    35) echo "input file empty" ;;
+    36) echo "not a text file of the supported form" ;;
+    37) echo "input file cannot be opened or read" ;;
+    38) echo "temporary file cannot be created" ;;
+    39) echo "writing the temporary file failed" ;;
+    40) echo "output directory missing" ;;
+    41) echo "output file cannot be replaced" ;;
+    126 | 127) echo "$program cannot be run" ;;
+    *)
+      if [ "$1" -gt 128 ]; then
+        echo "killed by signal $(($1 - 128))"
+      else
+        echo "failed"
+      fi
+      ;;
+  esac
+}
+
+direction=
+case ${1-} in
+  /[dD][oO][sS])
+    direction=/dos
+    shift
+    ;;
+esac
+[ $# -le 2 ] || usage
+dir=${1-.}
+outdir=${2-}
+[ -n "$dir" ] || usage
+
+if [ ! -d "$dir" ]; then
+  printf '%s: no directory "%s"\n' "$me" "$dir" >&2
+  exit 2
+fi
+if [ $# -eq 2 ]; then
+  [ -n "$outdir" ] || usage
+  if ! mkdir -p -- "$outdir"; then
+    printf '%s: cannot make the directory "%s"\n' "$me" "$outdir" >&2
+    exit 2
+  fi
+fi
+if ! command -v "$program" >/dev/null 2>&1; then
+  printf '%s: %s not found (set KIRTRAN to the program)\n' "$me" "$program" >&2
+  exit 2
+fi
+
+total=0
+failed=0
+failures=
+# Every name starts with "$dir/", so none can read as an option, whatever
+# its first character.
+for file in "$dir"/*.txt; do
+  [ -f "$file" ] || continue
+  name=${file##*/}
+  total=$((total + 1))
+  if [ -n "$outdir" ]; then
+    set -- "$file" "$outdir/$name"
+  else
+    set -- "$file"
+  fi
+  # Only the exit code is wanted: the program's own report would repeat
+  # what the line below says.
+  # shellcheck disable=SC2086 # $direction is one word or none
+  "$program" /off $direction "$@" </dev/null >/dev/null 2>&1
+  code=$?
+  if [ "$code" -eq 0 ]; then
+    printf 'ok      %s\n' "$name"
+  else
+    failed=$((failed + 1))
+    printf 'FAILED  %s: %s\n' "$name" "$(meaning "$code")"
+    failures="$failures$(printf '  %3d  %s' "$code" "$name")
+"
+  fi
+done
+
+if [ "$total" -eq 0 ]; then
+  printf 'no *.txt files in "%s"\n' "$dir"
+  exit 0
+fi
+if [ "$failed" -eq 0 ]; then
+  printf '%d of %d files recoded\n' "$total" "$total"
+  exit 0
+fi
+printf '%d of %d files failed (exit code, name):\n%s' "$failed" "$total" \
+  "$failures"
+exit 1

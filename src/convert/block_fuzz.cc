@@ -1,0 +1,113 @@
+// Feeds any bytes through recode_block, cut into blocks of any sizes, and
+// holds every outcome to a plain byte-by-byte reading of the text rules.
+//
+// The fuzz input: bit 0 of the first byte picks the direction, bits 1 to 4
+// the number of cuts (0 to 15).  Each cut is two bytes, little-endian,
+// giving the size of the next block (modulo what is left plus one); the
+// last block is the rest.  The text is everything after these bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "convert/block.h"
+
+namespace {
+
+struct Input {
+  Direction direction = Direction::DosToWin;
+  std::vector<size_t> blocks;  // their sizes add up to text_size
+  const uint8_t* text = nullptr;
+  size_t text_size = 0;
+};
+
+Input read_input(const uint8_t* data, size_t size) {
+  Input in;
+  if (size == 0)
+    return in;
+  uint8_t head = data[0];
+  in.direction = (head & 1) ? Direction::WinToDos : Direction::DosToWin;
+  size_t cuts = (head >> 1) & 15;
+  if (cuts > (size - 1) / 2)
+    cuts = (size - 1) / 2;
+  in.text = data + 1 + 2 * cuts;
+  in.text_size = size - 1 - 2 * cuts;
+  size_t left = in.text_size;
+  for (size_t k = 0; k < cuts; ++k) {
+    size_t value = data[1 + 2 * k] | (size_t{data[2 + 2 * k]} << 8);
+    size_t block = value % (left + 1);
+    in.blocks.push_back(block);
+    left -= block;
+  }
+  in.blocks.push_back(left);
+  return in;
+}
+
+// Where a text first breaks the rules (no NUL, no 0x1A, no LF without a
+// CR right before it), or its size when it holds none of them.
+size_t first_bad_byte(const uint8_t* text, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t c = text[i];
+    bool lone_lf = c == '\n' && (i == 0 || text[i - 1] != '\r');
+    if (c == 0x00 || c == 0x1A || lone_lf)
+      return i;
+  }
+  return size;
+}
+
+// Ends the run, so that libFuzzer keeps the input that led here.
+[[noreturn]] void mismatch(const char* what, size_t offset) {
+  std::fprintf(stderr, "block fuzz: %s, text offset %zu\n", what, offset);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in = read_input(data, size);
+  const unsigned char* table = recode_table(in.direction);
+  const uint8_t* text = in.text;
+  size_t bad = first_bad_byte(text, in.text_size);
+
+  TextScan scan;
+  uint64_t line_feeds = 0;
+  size_t start = 0;
+  for (size_t block_size : in.blocks) {
+    size_t end = start + block_size;
+    // Each block in memory of exactly its size, so that AddressSanitizer
+    // catches a read or write past either end.
+    std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
+    if (block_size > 0)
+      std::memcpy(block.get(), text + start, block_size);
+    bool passed = recode_block(in.direction, &scan, block.get(), block_size);
+
+    if (bad >= start && bad < end) {
+      if (passed)
+        mismatch("a block breaking the rules passed", bad);
+      // Partly recoded: each byte as it was, or as the table makes it.
+      for (size_t i = 0; i < block_size; ++i) {
+        uint8_t was = text[start + i];
+        if (block[i] != was && block[i] != table[was])
+          mismatch("a byte of a failed block was garbled", start + i);
+      }
+      return 0;
+    }
+    if (!passed)
+      mismatch("a block of text was refused", start);
+    for (size_t i = 0; i < block_size; ++i) {
+      uint8_t was = text[start + i];
+      if (block[i] != table[was])
+        mismatch("a byte was recoded against the table", start + i);
+      line_feeds += was == '\n';
+    }
+    if (scan.bytes != end)
+      mismatch("the byte count is wrong", end);
+    uint64_t lines = line_feeds + (end > 0 && text[end - 1] != '\n' ? 1 : 0);
+    if (line_count(scan) != lines)
+      mismatch("the line count is wrong", end);
+    start = end;
+  }
+  return 0;
+}

@@ -1,0 +1,122 @@
+#!/bin/sh
+# Runs examples/recode-all.sh on scratch directories with awkward names,
+# a file the program refuses and an empty one, and checks the files, the
+# lines printed and the exit status.
+#
+#   tests/recode_all_test.sh SCRIPT PROGRAM
+set -u
+script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+KIRTRAN=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+export KIRTRAN
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kirtran-recode-all-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+problems=0
+
+problem() {
+  echo "FAIL: $*"
+  problems=$((problems + 1))
+}
+
+# Text in code page 866 or 1251, with DOS line breaks.
+dos_text() {
+  printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP866
+}
+win_text() {
+  printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP1251
+}
+
+# Whether file $1 holds what iconv makes of $2 from code page $3 to $4.
+recoded_as() {
+  iconv -f "$3" -t "$4" "$2" | cmp -s - "$1"
+}
+
+# Runs the script in directory $1 with the remaining arguments; sets
+# $status and $out.
+run_in() {
+  where=$1
+  shift
+  out=$(cd "$where" && sh "$script" "$@" 2>&1)
+  status=$?
+}
+
+expect_line() {
+  printf '%s\n' "$out" | grep -qxF -- "$1" || problem "no line '$1' in:
+$out"
+}
+
+# ---- In place, 866 to 1251, in the current directory.
+d=$scratch/in-place
+mkdir -p "$d/dir.txt"
+dos_text 'Привет, мир' 'Вторая строка' >"$d/a b.txt"
+dos_text 'Кавычки' >"$d/it's \"q\".txt"
+dos_text 'Дефис' >"$d/-dash.txt"
+printf 'unix\nline breaks\n' >"$d/bad.txt"
+: >"$d/empty.txt"
+dos_text 'Другое расширение' >"$d/keep.TXT"
+mkdir "$scratch/originals"
+cp "$d"/* "$scratch/originals/" 2>/dev/null
+
+run_in "$d"
+[ "$status" -eq 1 ] || problem "in place: exit status $status, not 1"
+for name in "a b.txt" "it's \"q\".txt" "-dash.txt"; do
+  recoded_as "$d/$name" "$scratch/originals/$name" CP866 CP1251 ||
+    problem "in place: $name not recoded"
+  expect_line "ok      $name"
+done
+for name in bad.txt empty.txt keep.TXT; do
+  cmp -s "$d/$name" "$scratch/originals/$name" || problem "$name changed"
+done
+expect_line "FAILED  bad.txt: not a text file of the supported form"
+expect_line "FAILED  empty.txt: input file empty"
+expect_line "2 of 5 files failed (exit code, name):"
+expect_line "   36  bad.txt"
+expect_line "   35  empty.txt"
+printf '%s\n' "$out" | grep -q keep.TXT && problem "keep.TXT was taken"
+printf '%s\n' "$out" | grep -q dir.txt && problem "the directory was taken"
+[ -z "$(find "$scratch" -name 'ktr*.tmp')" ] || problem "temporary file left"
+
+# ---- /DOS from a directory whose name starts with a dash into a new one
+# with a blank in its name, run from elsewhere.
+d=$scratch/work
+mkdir -p "$d/-in"
+win_text 'Письмо' 'Строка два' >"$d/-in/one.txt"
+win_text 'Ещё одно' >"$d/-in/two words.txt"
+cp "$d/-in/one.txt" "$scratch/one.orig"
+run_in "$d" /DOS -in "out dir"
+[ "$status" -eq 0 ] || problem "into OUTDIR: exit status $status, not 0:
+$out"
+for name in one.txt "two words.txt"; do
+  recoded_as "$d/out dir/$name" "$d/-in/$name" CP1251 CP866 ||
+    problem "into OUTDIR: $name not recoded from 1251 to 866"
+done
+cmp -s "$d/-in/one.txt" "$scratch/one.orig" || problem "an input changed"
+expect_line "2 of 2 files recoded"
+
+# An existing file in OUTDIR is replaced without a question.
+run_in "$d" /dos -in "out dir"
+[ "$status" -eq 0 ] || problem "second run into OUTDIR: exit status $status"
+recoded_as "$d/out dir/one.txt" "$d/-in/one.txt" CP1251 CP866 ||
+  problem "second run into OUTDIR: one.txt not replaced"
+
+# ---- Nothing to do, and wrong command lines.
+mkdir "$scratch/none"
+run_in "$scratch/none"
+[ "$status" -eq 0 ] || problem "no files: exit status $status, not 0"
+expect_line 'no *.txt files in "."'
+
+for args in "a b c" "/dos a b c" "missing-dir"; do
+  # shellcheck disable=SC2086 # the words are the arguments
+  run_in "$scratch" $args
+  [ "$status" -eq 2 ] || problem "'$args': exit status $status, not 2"
+done
+out=$(cd "$scratch/in-place" &&
+  KIRTRAN=$scratch/no-such-program sh "$script" 2>&1)
+status=$?
+[ "$status" -eq 2 ] || problem "missing program: exit status $status, not 2"
+
+if [ "$problems" -ne 0 ]; then
+  echo "$problems problems"
+  exit 1
+fi
+echo "recode-all.sh: all checks passed"

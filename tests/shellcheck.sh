@@ -1,0 +1,14 @@
+#!/bin/sh
+# ShellCheck on the shell scripts users and CI run.  Run from the source
+# directory.
+set -u
+if ! command -v shellcheck >/dev/null 2>&1; then
+  echo "SKIPPED: shellcheck is not installed (scripts/deps.sh test installs it)"
+  exit 77
+fi
+set -- examples/recode-all.sh scripts/deps.sh scripts/test.sh \
+  scripts/fuzz.sh scripts/demo.sh scripts/package-test.sh \
+  tests/recode_all_test.sh \
+  tests/recode_all_cmd_test.sh tests/man_page_lint.sh tests/shellcheck.sh \
+  .ci/run
+shellcheck "$@" && echo "shellcheck: clean: $*"
