@@ -52,6 +52,15 @@ const std::string kOffer =
     "строки\n"
     "введите [C] и нажмите [Enter] ";
 
+// The usage line names the program file as the user types it.
+const char kUsageName[] = "kirtran ";
+
+std::string text_of(const std::string& text) {
+  if (text == kUsageName && windows_program())
+    return "kirtran.exe ";
+  return text;
+}
+
 struct Piece {
   const std::string& colour;
   std::string text;
@@ -63,7 +72,7 @@ const Piece kScreen[] = {
      "Утилита для перекодирования текстовых файлов (DOS 866 <=> WIN 1251)\n"},
     {kDescription, "версия: " KIRTRAN_VERSION
                    "   автор: проект kirtran   репозиторий kirtran\n\n"},
-    {kName, "kirtran "},
+    {kName, kUsageName},
     {kBracket, "["},
     {kName, "/off"},
     {kBracket, "] ["},
@@ -88,12 +97,47 @@ std::string screen(bool colours) {
     if (colours && current != &piece.colour)
       out += piece.colour;
     current = &piece.colour;
-    out += piece.text;
+    out += text_of(piece.text);
   }
   if (colours)
     out += kName;
   return out;
 }
+
+// The texts as Wine's console draws them on a terminal after the clear:
+// no colour change that repeats the current colour, and light gray on
+// blue sent as a full reset (a quirk of Wine's, which also drops the
+// blue).  The console echoes the Enter that ends the reply.
+std::string wine_screen() {
+  std::string out;
+  std::string current = kFill;  // set by the clear
+  for (const Piece& piece : kScreen) {
+    std::string colour = &piece.colour == &kNote ? "\x1b[0m" : piece.colour;
+    if (colour != current)
+      out += colour;
+    current = colour;
+    out += text_of(piece.text);
+  }
+  return out + "\n";
+}
+
+// The help screen as Wine shows a console on a terminal: the title, the
+// whole screen blanked in the fill colour, the cursor home, the texts.
+void expect_wine_screen(const RunResult& r) {
+  const std::string& out = r.output;
+  ASSERT_EQ(0u, out.find(kSetTitle)) << out;
+  size_t home = out.rfind("\x1b[H");
+  ASSERT_NE(std::string::npos, home) << out;
+  std::string clear = out.substr(kSetTitle.size(), home - kSetTitle.size());
+  EXPECT_NE(std::string::npos, clear.find(kFill));
+  EXPECT_EQ(std::string::npos, strip_escapes(clear).find_first_not_of(" \n"));
+  EXPECT_EQ(wine_screen(), out.substr(home + 3));
+}
+
+// Why a test of the POSIX way to start a command shell does not apply.
+const char kWindowsStartsCmd[] =
+    "the Windows program starts cmd through the shell, with no shell or "
+    "terminal of the user's to run: WindowsTest.HelpScreenStartsACommandWindow";
 
 const std::string kShellReady = "shell double ready\n";
 
@@ -204,7 +248,10 @@ TEST_F(HelpScreenTest, ScreenOnATerminal) {
   RunResult r = run_program(help_run("\n"));
   EXPECT_EQ(0, r.exit_code);
   // Nothing after the reply: the screen stays blue, no frame line.
-  EXPECT_EQ(screen(true), r.output);
+  if (windows_program())
+    expect_wine_screen(r);
+  else
+    EXPECT_EQ(screen(true), r.output);
   EXPECT_FALSE(dir_.exists("events"));
 }
 
@@ -214,7 +261,14 @@ TEST_F(HelpScreenTest, SameTextInAPipe) {
   EXPECT_EQ(0, piped.exit_code);
   EXPECT_EQ(std::string::npos, piped.output.find('\x1b'));
   EXPECT_EQ(screen(false), piped.output);
-  EXPECT_EQ(strip_escapes(shown.output), piped.output);
+  if (windows_program()) {
+    // After Wine's clear, and with the echo of the reply's Enter.
+    size_t home = shown.output.rfind("\x1b[H");
+    ASSERT_NE(std::string::npos, home);
+    EXPECT_EQ(strip_escapes(shown.output.substr(home)), piped.output + "\n");
+  } else {
+    EXPECT_EQ(strip_escapes(shown.output), piped.output);
+  }
 }
 
 TEST_F(HelpScreenTest, ColoursOnlyWhereTheyShow) {
@@ -236,6 +290,14 @@ TEST_F(HelpScreenTest, ColoursOnlyWhereTheyShow) {
     setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
     RunResult r = run_program(setup);
     EXPECT_EQ(0, r.exit_code);
+    // A Windows console has no TERM or NO_COLOR: colours on every console.
+    if (windows_program()) {
+      if (c.terminal)
+        expect_wine_screen(r);
+      else
+        EXPECT_EQ(screen(false), r.output);
+      continue;
+    }
     switch (c.shows) {
       case kColours:
         EXPECT_EQ(screen(true), r.output);
@@ -254,6 +316,8 @@ TEST_F(HelpScreenTest, ColoursOnlyWhereTheyShow) {
 }
 
 TEST_F(HelpScreenTest, RepliesThatJustEnd) {
+  if (windows_program())
+    GTEST_SKIP() << kWindowsStartsCmd;
   // "" is the end of the input without any line: the program ends the
   // offer's line itself, so the shell's prompt starts a line of its own.
   const char* replies[] = {"\n",   " \n",  "CC\n", "Сс\n",
@@ -271,6 +335,8 @@ TEST_F(HelpScreenTest, RepliesThatJustEnd) {
 // Without a desktop the shell runs in this terminal.  It gets the input
 // after the reply's line: the program must not read ahead.
 TEST_F(HelpScreenTest, ReplyStartsAShellHere) {
+  if (windows_program())
+    GTEST_SKIP() << kWindowsStartsCmd;
   struct Case {
     std::string reply;
     bool terminal;
@@ -295,6 +361,8 @@ TEST_F(HelpScreenTest, ReplyStartsAShellHere) {
 }
 
 TEST_F(HelpScreenTest, ShellKeepsTheTerminalUntilItEnds) {
+  if (windows_program())
+    GTEST_SKIP() << kWindowsStartsCmd;
   Process process = start_program(help_run("с\n"));
   ASSERT_TRUE(wait_for_output(&process, kShellReady));
   // Ctrl-C typed in the shell reaches the help screen too; it must not end
@@ -313,6 +381,8 @@ TEST_F(HelpScreenTest, ShellKeepsTheTerminalUntilItEnds) {
 }
 
 TEST_F(HelpScreenTest, WithoutShellVariableRunsBinSh) {
+  if (windows_program())
+    GTEST_SKIP() << kWindowsStartsCmd;
   for (const char* shell : {static_cast<const char*>(nullptr), ""}) {
     SCOPED_TRACE(shell ? "empty SHELL" : "no SHELL");
     RunRequest setup = help_run("C\necho marker-$((6 * 7))\nexit\n");
@@ -332,6 +402,8 @@ TEST_F(HelpScreenTest, WithoutShellVariableRunsBinSh) {
 // reaches the window's colour script as an argument of its own, never as
 // part of the script.
 TEST_F(HelpScreenTest, ReplyOpensAWindowOnADesktop) {
+  if (windows_program())
+    GTEST_SKIP() << kWindowsStartsCmd;
   struct Case {
     std::string reply;
     Env env;
