@@ -11,6 +11,10 @@ build_packages="cmake make g++ libc6-dev"
 test_packages="$build_packages libgtest-dev strace acl attr clang libclang-rt-14-dev"
 # The manual page's checks, ShellCheck and the Debian package.
 test_packages="$test_packages groff-base mandoc man-db shellcheck dpkg-dev file"
+# The Windows program: cross-built, and run under 32-bit Wine with a Russian
+# locale (OEM code page 866, ANSI 1251).
+windows_packages="g++-mingw-w64-i686-posix wine wine32:i386 locales"
+test_packages="$test_packages $windows_packages"
 
 case $what in
   build) packages=$build_packages ;;
@@ -21,16 +25,34 @@ case $what in
     ;;
 esac
 
+sudo=
+[ "$(id -u)" = 0 ] || sudo=sudo
+export DEBIAN_FRONTEND=noninteractive
+
+# wine32 is an i386 package.
+case " $packages " in
+  *:i386*)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      $sudo dpkg --add-architecture i386
+    fi
+    ;;
+esac
+
 missing=
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' ||
     missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
+if [ -n "$missing" ]; then
+  $sudo apt-get update
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y --no-install-recommends $missing
+fi
 
-sudo=
-[ "$(id -u)" = 0 ] || sudo=sudo
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-# shellcheck disable=SC2086
-$sudo apt-get install -y --no-install-recommends $missing
+# The Russian locale Wine takes its code pages from.
+if [ "$what" = test ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  $sudo sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen ||
+    echo 'ru_RU.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen
+fi

@@ -26,16 +26,21 @@ stop_wine() {
 trap stop_wine EXIT
 trap 'exit 1' INT TERM HUP
 # One server for every run, and the prefix set up once: each run then
-# takes a fraction of a second.  The desktop process wineboot leaves
-# running is what a console read needs; started by a run in a terminal
-# instead, it would cost that run ten seconds.
+# takes a fraction of a second.
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
+# A console read in a terminal makes Wine start its desktop process, which
+# the first time waits ten seconds for a service; a console program kept
+# waiting in the background keeps that done for all later runs.
+mkfifo "$WINEPREFIX/hold"
+wine cmd /c pause <>"$WINEPREFIX/hold" >/dev/null 2>&1 &
 
 export KIRTRAN_RUNNER=wine
 export KIRTRAN_PROGRAM="$root/build-win/kirtran.exe"
 export KIRTRAN_WINDOWS_BUILD="$root/build-win"
 build-test/kirtran_e2e_tests
 build-test/kirtran_windows_tests
+# The example batch script for groups of files, in Wine's cmd.
+sh tests/recode_all_cmd_test.sh examples/recode-all.cmd build-win/kirtran.exe
 
 echo "Windows tests passed."

@@ -9,6 +9,9 @@ scripts/deps.sh test
 cmake -S . -B build-test -DKIRTRAN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure
+# The Windows program, cross-built, under Wine: the same end-to-end tests
+# and the checks only it has.
+scripts/test-windows.sh
 scripts/fuzz.sh 60
 
 # The Debian package: built, and as root installed, run and removed.

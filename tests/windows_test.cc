@@ -105,6 +105,16 @@ TEST_F(WindowsTest, ConversionTablesAreTheSystems) {
   EXPECT_EQ(512, checked);
 }
 
+// Redirected, the report is DOS text: code page 866, CR LF line breaks,
+// no escape sequences, as a batch script that saves it expects.
+TEST_F(WindowsTest, RedirectedOutputIsDosText) {
+  RunResult r = run({"нет.txt"});
+  EXPECT_EQ(802 % 256, r.exit_code);
+  EXPECT_EQ(cp866_from_utf8(" : : : :\r\nПрограмма не выполнена\r\n"
+                            "Файл \"нет.txt\" не найден\r\n : : : :\r\n"),
+            r.raw_output);
+}
+
 // A Unix parent sees the low eight bits; a Windows parent, here cmd,
 // sees the whole code.
 TEST_F(WindowsTest, WholeExitCodesThroughCmd) {

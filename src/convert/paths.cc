@@ -21,6 +21,20 @@ size_t last_separator(const std::string& path, const char* separators) {
   return std::string::npos;
 }
 
+// The length of the character at `i`: a whole UTF-8 sequence, or one
+// byte where none starts.
+size_t character_length(const std::string& text, size_t i) {
+  unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length > text.size() - i)
+    return 1;
+  for (size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+      return 1;
+  }
+  return length;
+}
+
 }  // namespace
 
 bool is_plain_file(const std::string& path) {
@@ -34,7 +48,11 @@ bool is_directory(const std::string& path) {
 std::string display_name(const std::string& path, const char* separators) {
   size_t k = last_separator(path, separators);
   std::string name = k == std::string::npos ? path : path.substr(k + 1);
-  return name.substr(0, kMaxDisplayName);
+  // Characters, not bytes: a name in UTF-8 is never cut inside one.
+  size_t end = 0;
+  for (size_t count = 0; end < name.size() && count < kMaxDisplayName; ++count)
+    end += character_length(name, end);
+  return name.substr(0, end);
 }
 
 std::string output_directory(const std::string& path, const char* separators) {

@@ -60,6 +60,19 @@ TEST(PathsTest, LongNameIsCutButDirectoryIsNot) {
   EXPECT_EQ(std::string(255, 'n'), display_name(name, "/"));
 }
 
+TEST(PathsTest, LongNameIsCutBetweenCharacters) {
+  // 300 Cyrillic letters of two bytes each: 255 letters stay whole.
+  std::string letters;
+  for (int i = 0; i < 300; ++i)
+    letters += "ж";
+  std::string cut = display_name("dir/" + letters, "/");
+  EXPECT_EQ(510u, cut.size());
+  EXPECT_EQ(letters.substr(0, 510), cut);
+  // A byte that starts no character counts as one.
+  std::string bytes = std::string(254, 'n') + "\xff\xd0";
+  EXPECT_EQ(std::string(254, 'n') + "\xff", display_name(bytes + "x", "/"));
+}
+
 class CheckPathsTest : public ::testing::Test {
  protected:
   TempDir dir_;
