@@ -183,7 +183,10 @@ bool cpu_has_avx2() {
 }
 #endif  // __GNUC__ && __x86_64__
 
-#if defined(KIRTRAN_HAVE_AVX2_PATH) && !defined(KIRTRAN_NO_AVX512)
+// 64-bit builds only: whether a 32-bit process keeps the AVX-512 state
+// across a switch depends on the system, and nothing here can test it.
+#if defined(KIRTRAN_HAVE_AVX2_PATH) && defined(__x86_64__) && \
+    !defined(KIRTRAN_NO_AVX512)
 #define KIRTRAN_HAVE_AVX512_PATH 1
 
 // Where the processor can permute bytes across 128 entries, one permute
