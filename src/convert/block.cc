@@ -183,8 +183,9 @@ bool cpu_has_avx2() {
 }
 #endif  // __GNUC__ && __x86_64__
 
-// 64-bit builds only: whether a 32-bit process keeps the AVX-512 state
-// across a switch depends on the system, and nothing here can test it.
+// 64-bit builds only: the 32-bit program runs on Windows, where we can
+// test it only under Wine, which cannot show that every Windows keeps a
+// 32-bit process's AVX-512 registers.
 #if defined(KIRTRAN_HAVE_AVX2_PATH) && defined(__x86_64__) && \
     !defined(KIRTRAN_NO_AVX512)
 #define KIRTRAN_HAVE_AVX512_PATH 1
