@@ -183,6 +183,59 @@ bool cpu_has_avx2() {
   return has;
 }
 #endif  // __GNUC__ && x86
+
+// 64-bit builds only: the 32-bit program runs on Windows, where we can
+// test it only under Wine, which cannot show that every Windows keeps a
+// 32-bit process's AVX-512 registers.
+#if defined(KIRTRAN_HAVE_AVX2_PATH) && defined(__x86_64__) && \
+    !defined(KIRTRAN_NO_AVX512)
+#define KIRTRAN_HAVE_AVX512_PATH 1
+
+// Where the processor can permute bytes across 128 entries, one permute
+// recodes 64 bytes, and the checks are done on bit masks, a bit a byte:
+// reading and recoding then costs little more than reading.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) size_t
+recode_wide_avx512(const unsigned char* table, unsigned char* data, size_t size,
+                   unsigned char* previous, uint64_t* line_feeds) {
+  const __m512i upper_low = _mm512_loadu_si512(table + 128);
+  const __m512i upper_high = _mm512_loadu_si512(table + 192);
+  const __m512i cr = _mm512_set1_epi8('\r');
+  const __m512i lf = _mm512_set1_epi8('\n');
+  const __m512i eof = _mm512_set1_epi8(0x1A);
+  const __m512i zero = _mm512_setzero_si512();
+  uint64_t cr_before = *previous == '\r';
+  unsigned char last = *previous;
+  uint64_t count = 0;
+  size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    __m512i v = _mm512_loadu_si512(data + i);
+    uint64_t is_lf = _mm512_cmpeq_epi8_mask(v, lf);
+    uint64_t is_cr = _mm512_cmpeq_epi8_mask(v, cr);
+    uint64_t bad = _mm512_cmpeq_epi8_mask(v, zero) |
+                   _mm512_cmpeq_epi8_mask(v, eof) |
+                   (is_lf & ~((is_cr << 1) | cr_before));
+    if (bad != 0)
+      break;
+    count += static_cast<uint64_t>(__builtin_popcountll(is_lf));
+    cr_before = is_cr >> 63;
+    last = data[i + 63];
+    // Bytes 0x80-0xFF index the table's upper half by their low seven
+    // bits; ASCII keeps its own byte.
+    __m512i recoded = _mm512_mask2_permutex2var_epi8(
+        upper_low, v, _mm512_movepi8_mask(v), upper_high);
+    _mm512_storeu_si512(data + i, recoded);
+  }
+  *line_feeds += count;
+  *previous = last;
+  return i;
+}
+
+bool cpu_has_avx512() {
+  static const bool has = __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+#endif
 #endif  // __SSE2__
 
 }  // namespace
@@ -196,9 +249,13 @@ bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
 #ifdef __SSE2__
   const LetterRuns& runs =
       direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns;
+#ifdef KIRTRAN_HAVE_AVX512_PATH
+  if (cpu_has_avx512())
+    i = recode_wide_avx512(table, data, size, &previous, &line_feeds);
+#endif
 #ifdef KIRTRAN_HAVE_AVX2_PATH
   if (cpu_has_avx2())
-    i = recode_wide_avx2(table, data, size, &previous, &line_feeds);
+    i += recode_wide_avx2(table, data + i, size - i, &previous, &line_feeds);
 #endif
   // The rest of a block, or all of it, 16 bytes a step.
   i += recode_wide(runs, table, data + i, size - i, &previous, &line_feeds);

@@ -99,8 +99,9 @@ TEST(RecodeBlockTest, RecodesEveryByteByTheTable) {
 
 TEST(RecodeBlockTest, FindsABadByteAnywhereInALongBlock) {
   for (char bad : {'\0', '\x1a', '\n'}) {
-    for (size_t at = 0; at < 100; at += 7) {
-      std::string data(100, '\x8f');
+    // Every position of several vector steps of every width.
+    for (size_t at = 0; at < 200; ++at) {
+      std::string data(200, '\x8f');
       data[at] = bad;
       TextScan scan;
       EXPECT_FALSE(recode_block(Direction::DosToWin, &scan,
