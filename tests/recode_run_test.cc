@@ -244,9 +244,10 @@ TEST_F(RecodeRunTest, OutputThatCannotBeReplaced) {
   EXPECT_TRUE(dir_.names("dir").empty());
 }
 
-// Windows has no modes or owners of this kind: ReplaceFileW carries the
-// old file's attributes, ACL and owner over, which Wine does not show.
-// A link stays a link on both.
+// Windows has no modes or owners of this kind: the Windows program
+// carries the old file's attributes, ACL and owner over, which Wine does
+// not show as modes (windows_test checks an attribute).  A link stays a
+// link on both.
 TEST_F(RecodeRunTest, ReplacedFileKeepsModeAndLinks) {
   dir_.make_directory("sub");
   dir_.write("sub/real.txt", k866);
@@ -624,8 +625,8 @@ std::string named_user_acl(bool for_directory) {
 
 TEST_F(RecodeRunTest, AccessListsAndAttributesAreKept) {
   if (windows_program())
-    GTEST_SKIP() << "POSIX access lists: Windows keeps its own through "
-                    "ReplaceFileW, and Wine maps neither";
+    GTEST_SKIP() << "POSIX access lists: the Windows program keeps the "
+                    "old file's ACL, which Wine does not map to them";
   dir_.write("f.txt", k866);
   std::string acl = named_user_acl(false);
   if (setxattr("f.txt", "system.posix_acl_access", acl.data(), acl.size(), 0) !=

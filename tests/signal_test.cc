@@ -3,7 +3,9 @@
 // is always either its old or its new self; a signal the program can catch
 // also leaves no temporary file and ends the program by that same signal.
 //
-// POSIX signals: these tests skip when the program runs through a runner.
+// POSIX signals: these tests skip when the program runs through a runner,
+// except for the Windows program under Wine, which turns SIGINT into the
+// console's Ctrl-C and SIGKILL into the end of the process.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -59,7 +61,7 @@ const char* signal_name(int sig) {
 class SignalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!runs_natively())
+    if (!runs_natively() && !windows_program())
       GTEST_SKIP() << "POSIX signals: the program runs through a runner";
     // SIGQUIT dumps core where it is not caught; no core files here.
     struct rlimit none = {0, 0};
@@ -126,9 +128,21 @@ class SignalTest : public ::testing::Test {
         << now.size() << " bytes)";
     struct stat st;
     ASSERT_EQ(0, stat("a.txt", &st));
-    EXPECT_EQ(0640u, st.st_mode & 07777) << moment;
+    // Windows keeps attributes and ACLs, which Wine does not map to modes.
+    if (!windows_program()) {
+      EXPECT_EQ(0640u, st.st_mode & 07777) << moment;
+    }
     std::vector<std::string> temps = temp_files();
-    if (r.exit_code == 0) {
+    if (windows_program() && sig == SIGINT &&
+        r.output.find(kSuccess) == std::string::npos &&
+        (r.signal == SIGINT || r.exit_code == 0)) {
+      // Before Wine or the program could take Ctrl-C: Unix's default, or
+      // Wine's own handler, which ends the program with 0.  Nothing has
+      // been written yet.
+      ++killed_old_;
+      EXPECT_FALSE(changed) << moment;
+      EXPECT_TRUE(temps.empty()) << moment << ": left " << temps[0];
+    } else if (r.exit_code == 0) {
       ++finished_;
       EXPECT_TRUE(changed) << moment << ": success, the file unchanged";
       EXPECT_EQ(success_text("a.txt", lines_, true), without_time(r.output))
@@ -136,9 +150,13 @@ class SignalTest : public ::testing::Test {
       EXPECT_TRUE(temps.empty()) << moment << ": left " << temps[0];
     } else {
       ++(changed ? killed_new_ : killed_old_);
-      EXPECT_EQ(sig, r.signal)
-          << moment << ": exit code " << r.exit_code << "\n"
-          << r.output;
+      if (windows_program() && sig == SIGINT) {
+        EXPECT_EQ(kControlCExitCode, r.exit_code) << moment << "\n" << r.output;
+      } else {
+        EXPECT_EQ(sig, r.signal)
+            << moment << ": exit code " << r.exit_code << "\n"
+            << r.output;
+      }
       // Nothing can clean up after SIGKILL.
       if (sig != SIGKILL) {
         EXPECT_TRUE(temps.empty()) << moment << ": left " << temps[0];
@@ -177,9 +195,16 @@ TEST_F(SignalTest, KilledAtAnyMoment) {
   EXPECT_GT(killed_new_ + finished_, 0);
 }
 
+// Windows has Ctrl-C alone of these (SIGINT under Wine).
+std::vector<int> interrupts() {
+  if (windows_program())
+    return {SIGINT};
+  return {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+}
+
 TEST_F(SignalTest, InterruptedAtAnyMoment) {
   make_big_file();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : interrupts()) {
     cut_at_moments(sig, 30);
     EXPECT_GT(killed_old_, 0) << signal_name(sig);
   }
@@ -188,7 +213,7 @@ TEST_F(SignalTest, InterruptedAtAnyMoment) {
 // Waiting for the answer, on a terminal in colour: the terminal gets its
 // own colours back.
 TEST_F(SignalTest, InterruptedAtTheQuestion) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : interrupts()) {
     SCOPED_TRACE(signal_name(sig));
     dir_.write("a.txt", kLine866);
     RunRequest request;
@@ -199,11 +224,21 @@ TEST_F(SignalTest, InterruptedAtTheQuestion) {
     Process p = start_program(request);
     ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
     kill(p.pid, sig);
-    RunResult r = finish_program(&p);
-    EXPECT_EQ(sig, r.signal);
-    EXPECT_NE(std::string::npos, r.output.rfind("\x1b[0m"))
-        << "colours not reset:\n"
-        << r.output;
+    if (windows_program()) {
+      // The handler runs on a thread of its own: the input must not end
+      // first.  Wine draws the restored colour only with a next
+      // character, so it cannot show here.
+      for (int i = 0; i < 500 && dir_.names().size() > 1; ++i)
+        usleep(10 * 1000);
+      RunResult r = finish_program(&p);
+      EXPECT_EQ(kControlCExitCode, r.exit_code) << r.output;
+    } else {
+      RunResult r = finish_program(&p);
+      EXPECT_EQ(sig, r.signal);
+      EXPECT_NE(std::string::npos, r.output.rfind("\x1b[0m"))
+          << "colours not reset:\n"
+          << r.output;
+    }
     EXPECT_EQ(kLine866, dir_.read("a.txt"));
     EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
   }
@@ -211,6 +246,8 @@ TEST_F(SignalTest, InterruptedAtTheQuestion) {
 
 // Started with SIGHUP ignored, as nohup does: a hang-up changes nothing.
 TEST_F(SignalTest, IgnoredHangUpStaysIgnored) {
+  if (windows_program())
+    GTEST_SKIP() << "SIGHUP has no Windows counterpart";
   dir_.write("a.txt", kLine866);
   RunRequest request;
   request.args = {"a.txt"};

@@ -115,6 +115,30 @@ TEST_F(WindowsTest, RedirectedOutputIsDosText) {
             r.raw_output);
 }
 
+// The replaced file keeps what the old one carried; Wine shows the
+// attributes (here: hidden), not the ACL or the creation time.
+TEST_F(WindowsTest, ReplacedFileKeepsItsAttributes) {
+  dir_.write("a.txt", k866);
+  dir_.write("b.txt", "old");
+  for (const char* args : {"+h a.txt", "+h b.txt"}) {
+    RunResult r = run_command({"wine"}, "attrib", {args});
+    ASSERT_EQ(0, r.exit_code);
+  }
+  for (std::vector<std::string> run_args :
+       {std::vector<std::string>{"/off", "a.txt", "b.txt"},
+        std::vector<std::string>{"/off", "a.txt"}}) {
+    const std::string& output = run_args.back();
+    SCOPED_TRACE(output);
+    RunResult r = run(run_args);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    RunResult shown = run_command({"wine"}, "attrib", {output});
+    EXPECT_NE(std::string::npos, shown.output.find(" H ")) << shown.output;
+  }
+  EXPECT_EQ(k1251, dir_.read("a.txt"));
+  EXPECT_EQ(k1251, dir_.read("b.txt"));
+  EXPECT_EQ((std::set<std::string>{"a.txt", "b.txt"}), dir_.names());
+}
+
 // A Unix parent sees the low eight bits; a Windows parent, here cmd,
 // sees the whole code.
 TEST_F(WindowsTest, WholeExitCodesThroughCmd) {

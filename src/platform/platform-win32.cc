@@ -9,6 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
 
 #include <string>
 
@@ -412,9 +414,7 @@ TargetInfo target_info(const std::string& path) {
     return info;
   }
   // The name the file is known by at the end of every link: the new text
-  // goes there, and a link stays a link.  (Replacing the link's own name
-  // would also lose the old file under Wine, whose ReplaceFileW removes a
-  // symbolic link's target along with it.)
+  // goes there, and a link stays a link.
   std::wstring final_name;
   if (!final_path(wide, &final_name)) {
     // A link that leads nowhere or in a loop: neither its place nor a
@@ -480,10 +480,13 @@ bool file_size(FileHandle file, uint64_t* size) {
 CreateResult create_new_file(const std::string& path, FileHandle* file) {
   std::wstring wide = wide_path(path);
   // Shared for deletion, so the control handler can remove it while this
-  // handle is still open.
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // handle is still open.  Its access list and attributes may be set
+  // through it (copy_permissions).
+  HANDLE h = CreateFileW(
+      wide.c_str(),
+      GENERIC_WRITE | READ_CONTROL | WRITE_DAC | FILE_WRITE_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     *file = reinterpret_cast<FileHandle>(h);
     return CreateResult::Created;
@@ -527,12 +530,67 @@ bool remove_file(const std::string& path) {
   return DeleteFileW(wide_path(path).c_str()) != 0;
 }
 
-bool copy_permissions(FileHandle, const std::string& model) {
-  // ReplaceFileW gives the new file the old one's attributes, ACL, owner
-  // and creation time itself; here it is only made sure that there is an
-  // old file to take them from.
-  return GetFileAttributesW(wide_path(model).c_str()) !=
-         INVALID_FILE_ATTRIBUTES;
+bool copy_permissions(FileHandle file, const std::string& model) {
+  // What ReplaceFileW would carry over, given here before a rename that
+  // replaces the old file in one step: ReplaceFileW itself moves the old
+  // file aside first, and a run ended at that moment would leave no file
+  // under the name (so Wine does, measured).
+  HANDLE old_file =
+      CreateFileW(wide_path(model).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (old_file == INVALID_HANDLE_VALUE)
+    return false;
+  FILE_BASIC_INFO basic;
+  bool ok = GetFileInformationByHandleEx(old_file, FileBasicInfo, &basic,
+                                         sizeof basic) != 0;
+  PSID owner = nullptr, group = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ok = ok && GetSecurityInfo(
+                 old_file, SE_FILE_OBJECT,
+                 OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                     DACL_SECURITY_INFORMATION,
+                 &owner, &group, &dacl, nullptr, &descriptor) == ERROR_SUCCESS;
+  CloseHandle(old_file);
+  if (ok) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    ok = SetSecurityInfo(handle_of(file), SE_FILE_OBJECT, what, nullptr,
+                         nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    // Only the privileged may give a file to someone else: anyone else
+    // keeps their own, as on POSIX.
+    HANDLE owning =
+        ReOpenFile(handle_of(file), WRITE_OWNER,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (owning != INVALID_HANDLE_VALUE) {
+      SetSecurityInfo(owning, SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+                      owner, group, nullptr, nullptr);
+      CloseHandle(owning);
+    }
+  }
+  if (descriptor != nullptr)
+    LocalFree(descriptor);
+  if (!ok)
+    return false;
+  // The attributes a user sets (hidden, system, archive, not indexed) and
+  // the creation time; the times of the text are the new file's own.
+  const DWORD kSettable = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_OFFLINE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  FILE_BASIC_INFO carried = {};
+  carried.CreationTime = basic.CreationTime;
+  carried.FileAttributes = basic.FileAttributes & kSettable;
+  if (carried.FileAttributes == 0)
+    carried.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(handle_of(file), FileBasicInfo, &carried,
+                                    sizeof carried) != 0;
 }
 
 bool set_default_permissions(FileHandle, const std::string&) {
@@ -564,23 +622,14 @@ RenameResult rename_over(const std::string& from, const std::string& to) {
   std::wstring source = full_path(from);
   std::wstring target = full_path(to);
   DWORD attributes = GetFileAttributesW(target.c_str());
-  BOOL done;
+  // An existing file is replaced in one step: the name always holds the
+  // old file or the new one.  A new name never takes the place of a file
+  // that appeared in the meantime.
+  DWORD flags = MOVEFILE_WRITE_THROUGH;
   if (attributes != INVALID_FILE_ATTRIBUTES &&
-      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    // In one step, and the new file keeps what the old one carried.
-    done = ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr,
-                        nullptr);
-    if (!done && GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-      // The old file is gone but the new one kept its name: the target's
-      // name is free now, and the text must not be lost with it.
-      done =
-          MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    }
-  } else {
-    // Never replaces a file that appeared in the meantime.
-    done = MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-  }
-  if (done)
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    flags |= MOVEFILE_REPLACE_EXISTING;
+  if (MoveFileExW(source.c_str(), target.c_str(), flags))
     return RenameResult::Done;
   return GetLastError() == ERROR_NOT_SAME_DEVICE ? RenameResult::OtherDevice
                                                  : RenameResult::Failed;
