@@ -175,13 +175,15 @@ void write_console_wide(HANDLE handle, const std::wstring& text) {
 // for a program started later is taken.
 bool read_console_line(HANDLE input, std::wstring* line) {
   bool got_any = false;
+  int aborted = 0;
   for (;;) {
     wchar_t buffer[256];
     DWORD n = 0;
     if (!ReadConsoleW(input, buffer, 256, &n, nullptr) || n == 0) {
       // Ctrl-C aborts the read; the control handler ends the process on
-      // its own thread, so this one waits for it rather than carry on.
-      if (GetLastError() == ERROR_OPERATION_ABORTED) {
+      // its own thread, so this one waits for it rather than carry on as
+      // if the input had ended.
+      if (GetLastError() == ERROR_OPERATION_ABORTED && ++aborted < 50) {
         Sleep(100);
         continue;
       }
@@ -320,20 +322,6 @@ namespace {
 
 std::wstring wide_path(const std::string& path) {
   return wide_from_utf8(path);
-}
-
-// The absolute form of a path, for calls that want a directory part.
-std::wstring full_path(const std::string& path) {
-  std::wstring wide = wide_path(path);
-  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0)
-    return wide;
-  std::wstring full(size, L'\0');
-  DWORD length = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
-  if (length == 0 || length >= size)
-    return wide;
-  full.resize(length);
-  return full;
 }
 
 bool final_path_of(HANDLE h, std::wstring* result) {
@@ -619,8 +607,8 @@ bool same_file_system(FileHandle file, const std::string& directory) {
 }
 
 RenameResult rename_over(const std::string& from, const std::string& to) {
-  std::wstring source = full_path(from);
-  std::wstring target = full_path(to);
+  std::wstring source = wide_path(from);
+  std::wstring target = wide_path(to);
   DWORD attributes = GetFileAttributesW(target.c_str());
   // An existing file is replaced in one step: the name always holds the
   // old file or the new one.  A new name never takes the place of a file
