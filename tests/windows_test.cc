@@ -318,6 +318,27 @@ TEST_F(WindowsTest, SameFilesAsThePosixBuild) {
   }
 }
 
+// On a console the texts show as they are whatever its code page; the
+// code page is left as it was.
+TEST_F(WindowsTest, ConsoleShowsTheRightCharactersInAnyCodePage) {
+  const std::string program = windows_path(program_command().back());
+  for (const char* page : {"437", "1252", "65001", "866"}) {
+    SCOPED_TRACE(page);
+    RunRequest request;
+    request.prefix = {"wine"};
+    request.program = "cmd";
+    request.args = {"/c", std::string("chcp ") + page + " >nul & " + program +
+                              " нет-α.txt & chcp"};
+    request.terminal = true;
+    RunResult r = run_program(request);
+    std::string text = strip_escapes(r.output);
+    EXPECT_NE(std::string::npos,
+              text.find(kFailed + "Файл \"нет-α.txt\" не найден\n"))
+        << r.output;
+    EXPECT_NE(std::string::npos, text.find(page)) << text;
+  }
+}
+
 // The help screen's reply starts "cmd /t:1F" through the shell.  A
 // stand-in cmd.exe in the current directory, which the shell searches
 // first, notes how it was started.  From a pipe the Cyrillic С comes as
@@ -328,15 +349,30 @@ TEST_F(WindowsTest, HelpScreenStartsACommandWindow) {
   ASSERT_EQ(0, system(copy.c_str()));
   struct Case {
     std::string reply;
+    bool terminal;
     bool starts;
   } cases[] = {
-      {"C\n", true}, {"c\r\n", true}, {"\x91\n", true}, {"\xe1\n", true},
-      {"\n", false}, {"CC\n", false}, {"x\n", false},   {"", false},
+      {"C\n", false, true},
+      {"c\r\n", false, true},
+      {"\x91\n", false, true},
+      {"\xe1\n", false, true},
+      {"\n", false, false},
+      {"CC\n", false, false},
+      {"x\n", false, false},
+      {"", false, false},
+      // Typed at the console: read as characters.
+      {"С\n", true, true},
+      {"с\n", true, true},
+      {"c\n", true, true},
+      {"Сс\n", true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reply);
+    SCOPED_TRACE(c.reply + (c.terminal ? " at the console" : " piped"));
     unlink("events");
-    RunResult r = run({}, c.reply);
+    RunRequest request;
+    request.input = c.reply;
+    request.terminal = c.terminal;
+    RunResult r = run_program(request);
     EXPECT_EQ(0, r.exit_code);
     std::string events;
     for (int i = 0; i < 100 && c.starts && events.empty(); ++i) {
