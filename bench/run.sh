@@ -3,13 +3,15 @@
 # cp and dd bs=64K (the floor for writing a new file), dd+mv (the same safe
 # replace done by hand) and iconv (another recoder), on a big generated DOS
 # text and on a tiny one, where start-up cost is all there is.  Ratios are
-# taken round by round, then their median, so the machine's drift cancels.
+# taken between runs of adjacent rounds that stood in the same place (see
+# paired_ratio), then their median: ROUNDS should be even.
 #
 #   bench/run.sh [SIZE]        SIZE like 1G (default), 256M, 4M, 1048576
 #
 # Environment:
 #   SIZE=...        same as the argument (the argument wins)
-#   ROUNDS=5        rounds; every command runs once per round
+#   ROUNDS=6        rounds (even); every command runs once per round
+#   PAUSE=5         seconds of rest for the disk before each big run
 #   SMALL_REPS=200  runs of the 1 KiB case per measurement
 #   KIRTRAN=path    time this binary instead of building build-release
 #   WORK=dir        work directory (default bench/out)
@@ -65,7 +67,9 @@ human() {
 }
 
 size=$(to_bytes "${1:-${SIZE:-1G}}")
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-6}
+pause=${PAUSE:-5}
+[[ $pause =~ ^[0-9]+$ ]] || die "PAUSE must be a whole number of seconds"
 reps=${SMALL_REPS:-200}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || die "ROUNDS must be a positive number"
 [[ $reps =~ ^[1-9][0-9]*$ ]] || die "SMALL_REPS must be a positive number"
@@ -179,9 +183,12 @@ timed() {
 
 # Writeback of the previous run's output would otherwise land in the next
 # run's time; the cache stays warm, so the input is read from memory in
-# every run alike.
+# every run alike.  The pause is for the disk under it: on a virtual disk
+# a flush run right after gigabytes of writes took five times as long
+# here, and after a few seconds' rest it did not.
 settle() {
   sync
+  sleep "$pause"
 }
 
 median() {
@@ -214,7 +221,7 @@ small_timed() {
   local label=$1 t0 t1
   shift
   rm -f small.out.*
-  settle
+  sync
   t0=${EPOCHREALTIME//[!0-9]/}
   small_loop "$@"
   t1=${EPOCHREALTIME//[!0-9]/}
@@ -302,7 +309,29 @@ mem() {
 declare -A med
 for l in a b c d e f ks cs; do med[$l]=$(median "${times[$l]}"); done
 
-# The median of the ratios of runs made in the same round.
+# The median of the ratios of runs that stood in the same place of their
+# round.  The big cases swap places every round, and where a run stands
+# can change its time several times over (the disk is still busy with what
+# came before), so a run is set against the other command's run of the
+# next round, where that one stood in its place: round 1's first against
+# round 2's first, round 1's second against round 2's second.  Adjacent
+# rounds, so the machine's drift cancels too.
+paired_ratio() {
+  local -a x y
+  read -r -a x <<<"${times[$1]}"
+  read -r -a y <<<"${times[$2]}"
+  local i list=""
+  for ((i = 0; i + 1 < ${#x[@]}; i += 2)); do
+    list+="$(awk -v a="${x[$i]}" -v b="${y[$((i + 1))]}" 'BEGIN { printf "%d", a * 1000 / b }') "
+    list+="$(awk -v a="${x[$((i + 1))]}" -v b="${y[$i]}" 'BEGIN { printf "%d", a * 1000 / b }') "
+  done
+  [[ -n $list ]] || { echo "n/a"; return; }
+  awk -v m="$(median "$list")" 'BEGIN { printf "%.2f", m / 1000 }'
+}
+
+# The median of the ratios of runs made in the same round: cp keeps its
+# place, second in every round, and kirtran is before it in one round and
+# after it in the next.
 round_ratio() {
   local -a x y
   read -r -a x <<<"${times[$1]}"
@@ -342,10 +371,17 @@ row f "dd bs=64K IN OUT"
 row d "dd conv=fsync F F.new && mv"
 row e "iconv -c -f CP866 -t CP1251"
 echo
-echo "  ratios (median of the ratios within each round)"
+echo "  each round's times (s), in the order of the rounds"
+for l in a b c f d; do
+  printf '    %s ' "$l"
+  for t in ${times[$l]}; do printf ' %s' "$(sec "$t")"; done
+  echo
+done
+echo
+echo "  ratios (median of the ratios of runs in the same place; see the script)"
 printf '    %-42s %6s\n' "kirtran new file / cp          (a/c)" "$(round_ratio a c)"
-printf '    %-42s %6s\n' "kirtran new file / dd bs=64K   (a/f)" "$(round_ratio a f)"
-printf '    %-42s %6s\n' "kirtran in place / dd+mv       (b/d)" "$(round_ratio b d)"
+printf '    %-42s %6s\n' "kirtran new file / dd bs=64K   (a/f)" "$(paired_ratio a f)"
+printf '    %-42s %6s\n' "kirtran in place / dd+mv       (b/d)" "$(paired_ratio b d)"
 printf '    %-42s %6s\n' "kirtran new file / iconv       (a/e)" "$(round_ratio a e)"
 echo
 echo "  1 KiB file, $reps runs per measurement, each to a new file"
