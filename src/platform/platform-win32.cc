@@ -348,14 +348,20 @@ bool is_absence(DWORD error) {
          error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
 }
 
+// A handle to ask about a file or directory: only attributes are asked
+// for, so another program's sharing mode does not stand in the way.
+HANDLE open_to_ask(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
+}
+
 // The name a file or directory is known by after every link, as a plain
 // path (C:\dir\name, \\server\share\name) so that a sibling's name can
 // be made with either separator.
 bool final_path(const std::wstring& path, std::wstring* result) {
-  HANDLE h =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = open_to_ask(path);
   if (h == INVALID_HANDLE_VALUE)
     return false;
   bool ok = final_path_of(h, result);
@@ -368,13 +374,9 @@ bool is_separator(char c) {
 }
 
 // A disk file, as opposed to a device (NUL, CON, COM1), a pipe or a
-// console.  Only attributes are asked for, so another program's sharing
-// mode does not stand in the way.
+// console.
 bool is_disk_file(const std::wstring& path) {
-  HANDLE h =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = open_to_ask(path);
   if (h == INVALID_HANDLE_VALUE)
     return false;
   bool disk = GetFileType(h) == FILE_TYPE_DISK;
