@@ -10,6 +10,15 @@ root=$(pwd)
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
   -DKIRTRAN_TESTS=OFF
 cmake --build build-win -j2
+# The Windows package: a ZIP with the program, the README and the scripts.
+(cd build-win && cpack -G ZIP >/dev/null)
+contents=$(cmake -E tar tf build-win/kirtran-*-win32.zip)
+for f in kirtran.exe README.md recode-all.cmd sample-866.txt; do
+  printf '%s\n' "$contents" | grep -q "/$f\$" || {
+    echo "the ZIP lacks $f"
+    exit 1
+  }
+done
 
 # A Russian Windows: OEM code page 866, ANSI code page 1251.  No Mono or
 # Gecko, no window system, and a prefix of our own, removed at the end.
