@@ -35,21 +35,8 @@ mkdir "$t"
 cp "$script" "$t/recode-all.cmd"
 cp "$program" "$t/kirtran.exe"
 problems=0
-
-problem() {
-  echo "FAIL: $*"
-  problems=$((problems + 1))
-}
-
-dos_text() {
-  printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP866
-}
-win_text() {
-  printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP1251
-}
-recoded_as() {
-  iconv -f "$3" -t "$4" "$2" | cmp -s - "$1"
-}
+# shellcheck source=/dev/null  # checked on its own
+. "$(dirname "$0")/recode_all_checks.sh"
 
 # Runs the script in directory $1 (relative to $t, the script's own) with
 # the remaining arguments; sets $status and $out.

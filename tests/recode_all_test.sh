@@ -12,24 +12,8 @@ export KIRTRAN
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kirtran-recode-all-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 problems=0
-
-problem() {
-  echo "FAIL: $*"
-  problems=$((problems + 1))
-}
-
-# Text in code page 866 or 1251, with DOS line breaks.
-dos_text() {
-  printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP866
-}
-win_text() {
-  printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP1251
-}
-
-# Whether file $1 holds what iconv makes of $2 from code page $3 to $4.
-recoded_as() {
-  iconv -f "$3" -t "$4" "$2" | cmp -s - "$1"
-}
+# shellcheck source=/dev/null  # checked on its own
+. "$(dirname "$0")/recode_all_checks.sh"
 
 # Runs the script in directory $1 with the remaining arguments; sets
 # $status and $out.
