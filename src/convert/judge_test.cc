@@ -1,0 +1,3 @@
+#include "convert/judge.h"
+
+#include <gtest/gtest.h>
