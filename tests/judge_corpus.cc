@@ -168,10 +168,9 @@ int main(int argc, char** argv) {
       if (once.verdict != Verdict::Recode) {
         ++t.wrong;
         ok = false;
-        std::printf("WRONG: %s %s judged %s\n", direction_name(d),
-                    name.c_str(),
-                    once.verdict == Verdict::Utf8 ? "UTF-8"
-                                                  : "already recoded");
+        std::printf(
+            "WRONG: %s %s judged %s\n", direction_name(d), name.c_str(),
+            once.verdict == Verdict::Utf8 ? "UTF-8" : "already recoded");
       }
       const Reading& target = k == 0 ? once.clues.win : once.clues.dos;
       if (target.words >= 12) {

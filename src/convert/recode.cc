@@ -6,14 +6,15 @@
 
 namespace {
 
-// One pass over the input: read a block, check and recode it, hand it to
-// the writer.  When the text will replace a file it must be on the disk
-// first; starting that while the pass runs leaves little for the final
-// flush.  Reading stops one byte past `expected`: a file still growing is
-// not the one that was measured, and must not fill the disk.
+// One pass over the input: read a block, check and recode it (or, for a
+// text already recoded, only count it), hand it to the writer.  When the text
+// will replace a file it must be on the disk first; starting that while the
+// pass runs leaves little for the final flush.  Reading stops one byte past
+// `expected`: a file still growing is not the one that was measured, and must
+// not fill the disk.
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
                      uint64_t expected, platform::FileHandle temp,
-                     bool write_back, TextScan* scan) {
+                     bool write_back, bool recode, TextScan* scan) {
   BlockWriter writer;
   start_writer(&writer, temp, write_back, expected);
   Outcome outcome = passed();
@@ -39,7 +40,9 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
       break;
     }
     size_t size = static_cast<size_t>(n);
-    if (!recode_block(options.direction, scan, block, size)) {
+    if (!recode) {
+      scan->bytes += size;
+    } else if (!recode_block(options.direction, scan, block, size)) {
       outcome = failed(ExitCode::FormatNotSupported, options.input_path);
       break;
     }
@@ -51,9 +54,10 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
   return outcome;
 }
 
-}  // namespace
-
-Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
+// One pass from the input into a new temporary file, recoding or not.
+// On failure no temporary file is left.
+Outcome pass_into_temp(const RunOptions& options, bool recode,
+                       RecodedFile* recoded, TextScan* scan) {
   platform::FileHandle input;
   if (!platform::open_for_reading(options.input_path, &input))
     return failed(ExitCode::CannotOpenInput, options.input_path);
@@ -68,25 +72,54 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
     return failed(ExitCode::InputEmpty, options.input_path);
   }
 
-  recoded->start_tick = platform::tick_ms();
+  if (recode)
+    recoded->start_tick = platform::tick_ms();
   if (!create_temp_file("", &recoded->temp_name, &recoded->temp)) {
     platform::close_file(input);
     return failed(ExitCode::CannotCreateTemp);
   }
 
-  TextScan scan;
   bool replaces_a_file = is_plain_file(options.output_path);
-  Outcome outcome =
-      copy_recoded(options, input, size, recoded->temp, replaces_a_file, &scan);
+  Outcome outcome = copy_recoded(options, input, size, recoded->temp,
+                                 replaces_a_file, recode, scan);
   platform::close_file(input);
   // The last check: a file that shrank while we read it is not what we
   // verified.
-  if (outcome.code == ExitCode::Success && scan.bytes != size)
+  if (outcome.code == ExitCode::Success && scan->bytes != size)
     outcome = failed(ExitCode::FormatNotSupported, options.input_path);
-  if (outcome.code != ExitCode::Success) {
+  if (outcome.code != ExitCode::Success)
     discard_temp_file(recoded->temp_name, &recoded->temp);
+  return outcome;
+}
+
+}  // namespace
+
+Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
+  TextScan scan;
+  Outcome outcome = pass_into_temp(options, true, recoded, &scan);
+  if (outcome.code != ExitCode::Success)
     return outcome;
-  }
   recoded->line_count = line_count(scan);
-  return passed();
+  switch (judge_scan(options.direction, scan)) {
+    case Verdict::Recode:
+      return passed();
+    case Verdict::Utf8:
+      discard_temp_file(recoded->temp_name, &recoded->temp);
+      return failed(ExitCode::FormatNotSupported, options.input_path);
+    case Verdict::AlreadyTarget:
+      break;
+  }
+  // Recoding it again would destroy the text: it stays as it is, and a
+  // script run a second time does no harm.
+  recoded->already_recoded = true;
+  discard_temp_file(recoded->temp_name, &recoded->temp);
+  recoded->temp_name.clear();
+  if (options.input_path == options.output_path) {
+    recoded->untouched = true;
+    return passed();
+  }
+  // Into another file the text goes unchanged, by the same road as a
+  // recoded one.
+  TextScan copied;
+  return pass_into_temp(options, false, recoded, &copied);
 }
