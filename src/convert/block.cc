@@ -16,8 +16,7 @@ struct WideClues {
 };
 
 void add_clues(const WideClues& wide, TextClues* clues) {
-  clues->row_a += wide.row_a;
-  clues->row_f += wide.row_f;
+  count_rows(clues, wide.row_a, wide.row_f);
   clues->utf8_pair_seen = clues->utf8_pair_seen || wide.utf8_pair;
 }
 

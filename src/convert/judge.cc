@@ -179,7 +179,8 @@ bool rows_fit_target(Direction direction, const TextClues& clues) {
   bool to_win = direction == Direction::DosToWin;
   uint64_t target_row = to_win ? clues.row_f : clues.row_a;
   uint64_t source_row = to_win ? clues.row_a : clues.row_f;
-  return source_row * 4 <= target_row;
+  bool source_block = to_win ? clues.block_of_a : clues.block_of_f;
+  return source_row * 4 <= target_row && !source_block;
 }
 
 }  // namespace
@@ -206,6 +207,15 @@ void look_at_text(Direction direction, TextClues* clues,
                 (has_bom(*clues) || clues->utf8.sequences > 0);
     clues->open = utf8 || reads_as_target(direction, *clues);
   }
+}
+
+void count_rows(TextClues* clues, uint64_t row_a, uint64_t row_f) {
+  clues->row_a += row_a;
+  clues->row_f += row_f;
+  // A block of the other code page is seen even where the rest of a long
+  // text outweighs it; 64 letters or more make a part, not a stray sign.
+  clues->block_of_a = clues->block_of_a || (row_a >= 64 && row_a > row_f * 2);
+  clues->block_of_f = clues->block_of_f || (row_f >= 64 && row_f > row_a * 2);
 }
 
 Verdict judge_text(Direction direction, const TextClues& clues, uint64_t size,

@@ -56,8 +56,11 @@ struct TextClues {
   // Whether a verdict other than "recode" is still possible; while it is,
   // the vector loops gather the counts below.
   bool open = true;
-  uint64_t row_a = 0;           // bytes 0xA0-0xAF
-  uint64_t row_f = 0;           // bytes 0xF0-0xFF
+  uint64_t row_a = 0;  // bytes 0xA0-0xAF
+  uint64_t row_f = 0;  // bytes 0xF0-0xFF
+  // A block where one of the rows clearly outweighs the other: a part of
+  // the text in that code page.
+  bool block_of_a = false, block_of_f = false;
   bool utf8_pair_seen = false;  // two bytes in a row that UTF-8 never holds
 };
 
@@ -73,6 +76,9 @@ enum class Verdict {
 // the block is recoded.
 void look_at_text(Direction direction, TextClues* clues,
                   const unsigned char* data, size_t size, uint64_t offset);
+
+// Adds one block's counts of the two rows.
+void count_rows(TextClues* clues, uint64_t row_a, uint64_t row_f);
 
 // The verdict on a whole text of `size` bytes whose last byte is `last`.
 Verdict judge_text(Direction direction, const TextClues& clues, uint64_t size,
