@@ -17,8 +17,9 @@ rem One line per file, then the files that failed with their exit codes.
 rem Safe to run again: kirtran leaves a text that is already in the code
 rem page it would make as it is and reports success, so a rerun over a
 rem directory reports every file as done.  ERRORLEVEL: 0 when every file
-rem was recoded, 1 when any failed, 2 for a wrong command line.  KIRTRAN names the program; by default kirtran.exe
-rem beside this script, else kirtran.exe on the PATH.
+rem was recoded, 1 when any failed, 2 for a wrong command line.  KIRTRAN
+rem names the program; by default kirtran.exe beside this script, else
+rem kirtran.exe on the PATH.
 rem
 rem A file name may hold blanks, "&", "^", "%", "!" and parentheses.  So
 rem names are expanded only inside double quotes, and only on lines outside
