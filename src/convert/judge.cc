@@ -183,6 +183,19 @@ bool rows_fit_target(Direction direction, const TextClues& clues) {
   return source_row * 4 <= target_row && !source_block;
 }
 
+// Whether a verdict other than "recode" may still come.  For a text in
+// the code page the run reads, both are ruled out within its first few
+// hundred bytes: its first Cyrillic word breaks UTF-8, and read in the
+// target code page its words tear apart from the start.  A text that
+// begins so and turns plain later is no plain text either.
+bool still_possible(Direction direction, const TextClues& clues) {
+  if (!clues.utf8.broken && !clues.utf8_pair_seen)
+    return true;
+  const Reading& target = target_reading(direction, clues);
+  uint32_t spoilt = target.mixed_case + target.torn;
+  return spoilt < 16 || spoilt * 16 <= target.words;
+}
+
 }  // namespace
 
 void look_at_text(Direction direction, TextClues* clues,
@@ -192,13 +205,33 @@ void look_at_text(Direction direction, TextClues* clues,
   uint64_t left = kLookSize - offset;
   size_t n = size < left ? size : static_cast<size_t>(left);
   const ClassTables& tables = class_tables();
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = data[i];
-    if (offset + i < 3)
-      clues->head[offset + i] = c;
-    read_utf8(&clues->utf8, c);
-    read_byte(&clues->dos, tables.dos[c]);
-    read_byte(&clues->win, tables.win[c]);
+  size_t i = 0;
+  for (; i < 3 && offset + i < 3 && i < n; ++i)
+    clues->head[offset + i] = data[i];
+  i = 0;
+  while (i < n) {
+    // Checked at the same places of the text however it comes in blocks.
+    uint64_t at = offset + i;
+    size_t step_end =
+        static_cast<size_t>((at / kLookStep + 1) * kLookStep - offset);
+    size_t end = step_end < n ? step_end : n;
+    for (; i < end; ++i) {
+      unsigned char c = data[i];
+      // ASCII after ASCII changes nothing: the common case runs fast.
+      if (c < 0x80 && clues->idle)
+        continue;
+      clues->idle = c < 0x80;
+      if (!clues->utf8.broken)
+        read_utf8(&clues->utf8, c);
+      read_byte(&clues->dos, tables.dos[c]);
+      read_byte(&clues->win, tables.win[c]);
+    }
+    if (end == step_end && !still_possible(direction, *clues)) {
+      // Nothing but "recode" is left: the rest runs without judgement.
+      clues->looked = offset + end;
+      clues->open = false;
+      return;
+    }
   }
   clues->looked = offset + n;
   if (clues->looked == kLookSize) {

@@ -24,8 +24,10 @@
 
 #include "convert/codepage.h"
 
-// The bytes looked at one by one.
+// The bytes looked at one by one, at most; every kLookStep bytes the look
+// ends early when only "recode" is left.
 const uint64_t kLookSize = 64 * 1024;
+const uint64_t kLookStep = 128;
 
 // How the letters join into words when the bytes are read in one code
 // page.  A word is a run of two letters or more of that code page.
@@ -51,6 +53,7 @@ struct Utf8Look {
 struct TextClues {
   uint64_t looked = 0;
   unsigned char head[3] = {};  // for the byte order mark
+  bool idle = true;            // the last byte looked at was ASCII
   Utf8Look utf8;
   Reading dos, win;
   // Whether a verdict other than "recode" is still possible; while it is,
