@@ -162,14 +162,16 @@ TEST(JudgeTest, TheWholeTextCounts) {
   EXPECT_EQ(Verdict::Recode, judge(kToDos, win_text));
 }
 
-// Once the look has ruled every other verdict out, the loops count no
-// more: a text in the code page the run reads costs nothing more.
+// Once the look has ruled every other verdict out, within its first few
+// hundred bytes, the loops count no more: a text in the code page the run
+// reads costs next to nothing more.
 TEST(JudgeTest, TheLookClosesForTextToRecode) {
   std::string text = times(dos(kProse), 2000);
   TextScan scan;
   auto* data = reinterpret_cast<unsigned char*>(&text[0]);
   ASSERT_TRUE(recode_block(kToWin, &scan, data, kLookSize));
   EXPECT_FALSE(scan.clues.open);
+  EXPECT_LT(scan.clues.looked, 1024u) << "the look went on too long";
   uint64_t row_a = scan.clues.row_a;
   ASSERT_TRUE(
       recode_block(kToWin, &scan, data + kLookSize, text.size() - kLookSize));
