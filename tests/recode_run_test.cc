@@ -539,9 +539,10 @@ RunResult finish_within(Process* p, int seconds) {
   return r;
 }
 
-// Wine shows a FIFO or a Unix device as no file at all: the Windows
-// program refuses it as missing (802); Windows' own devices, NUL or COM1,
-// are refused when opened (805, see windows_test).
+// Neither program waits for a writer or reads a device.  Wine gives a
+// FIFO or a Unix device no attributes, but opens it: the Windows program,
+// as for its own devices (NUL, COM1, see windows_test), finds no disk
+// file there.
 TEST_F(RecodeRunTest, InputThatIsNotAPlainFileIsRefusedAtOnce) {
   ASSERT_EQ(0, mkfifo("fifo", 0600));
   // A pipe as the input: the program's own standard input.
@@ -552,15 +553,9 @@ TEST_F(RecodeRunTest, InputThatIsNotAPlainFileIsRefusedAtOnce) {
     request.input = "text on the pipe\r\n";
     Process p = start_program(request);
     RunResult r = finish_within(&p, 10);
-    if (windows_program()) {
-      EXPECT_EQ(802 % 256, r.exit_code);
-      EXPECT_EQ(framed(kFailed + "Файл \"" + input + "\" не найден\n"),
-                r.output);
-    } else {
-      EXPECT_EQ(805 % 256, r.exit_code);
-      EXPECT_EQ(framed(kFailed + "Невозможно открыть файл \"" + input + "\"\n"),
-                r.output);
-    }
+    EXPECT_EQ(805 % 256, r.exit_code);
+    EXPECT_EQ(framed(kFailed + "Невозможно открыть файл \"" + input + "\"\n"),
+              r.output);
     EXPECT_EQ((std::set<std::string>{"fifo"}), dir_.names());
   }
 }
