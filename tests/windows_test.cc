@@ -139,6 +139,16 @@ TEST_F(WindowsTest, ReplacedFileKeepsItsAttributes) {
   EXPECT_EQ((std::set<std::string>{"a.txt", "b.txt"}), dir_.names());
 }
 
+// The last line of a run's output, where cmd echoes the exit code.
+std::string last_line(const std::string& output) {
+  size_t end = output.find_last_not_of("\n ");
+  if (end == std::string::npos)
+    return "";
+  size_t start = output.rfind('\n', end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return output.substr(start, end + 1 - start);
+}
+
 // A Unix parent sees the low eight bits; a Windows parent, here cmd,
 // sees the whole code.
 TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
@@ -175,12 +185,7 @@ TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
     request.args = {"/c", program + " " + c.args + " & echo %ERRORLEVEL%"};
     request.file_size_limit = c.file_size_limit;
     RunResult r = run_program(request);
-    size_t last = r.output.find_last_not_of("\n ");
-    size_t start = r.output.rfind('\n', last);
-    std::string shown =
-        r.output.substr(start == std::string::npos ? 0 : start + 1,
-                        last - (start == std::string::npos ? 0 : start));
-    EXPECT_EQ(std::to_string(c.code), shown) << r.output;
+    EXPECT_EQ(std::to_string(c.code), last_line(r.output)) << r.output;
   }
   // 806: every temporary name taken.
   dir_.write("a.txt", k866);
@@ -224,15 +229,6 @@ RunResult run_in_cmd(const std::string& directory, const std::string& line) {
   return run_command(
       {"wine"}, "cmd",
       {"/c", "cd /d " + directory + " & " + line + " & echo %ERRORLEVEL%"});
-}
-
-std::string last_line(const std::string& output) {
-  size_t end = output.find_last_not_of("\n ");
-  if (end == std::string::npos)
-    return "";
-  size_t start = output.rfind('\n', end);
-  start = start == std::string::npos ? 0 : start + 1;
-  return output.substr(start, end + 1 - start);
 }
 
 // Outputs named from the root of the current drive, from a drive's own
