@@ -1,21 +1,20 @@
 #include "convert/recode.h"
 
 #include "convert/block_writer.h"
-#include "convert/paths.h"
 #include "convert/temp_file.h"
 
 namespace {
 
 // One pass over the input: read a block, check and recode it, hand it to
-// the writer.  When the text will replace a file it must be on the disk
-// first; starting that while the pass runs leaves little for the final
-// flush.  Reading stops one byte past `expected`: a file still growing is
-// not the one that was measured, and must not fill the disk.
+// the writer.  The text must be on the disk before it takes any name;
+// starting that while the pass runs leaves little for the final flush.  Reading
+// stops one byte past `expected`: a file still growing is not the one that was
+// measured, and must not fill the disk.
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
                      uint64_t expected, platform::FileHandle temp,
-                     bool write_back, TextScan* scan) {
+                     TextScan* scan) {
   BlockWriter writer;
-  start_writer(&writer, temp, write_back, expected);
+  start_writer(&writer, temp, true, expected);
   Outcome outcome = passed();
   uint64_t total = 0;
   for (;;) {
@@ -75,9 +74,7 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   }
 
   TextScan scan;
-  bool replaces_a_file = is_plain_file(options.output_path);
-  Outcome outcome =
-      copy_recoded(options, input, size, recoded->temp, replaces_a_file, &scan);
+  Outcome outcome = copy_recoded(options, input, size, recoded->temp, &scan);
   platform::close_file(input);
   // The last check: a file that shrank while we read it is not what we
   // verified.

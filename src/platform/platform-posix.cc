@@ -526,6 +526,19 @@ bool flush_to_disk(FileHandle file) {
   return retry([&] { return fsync(static_cast<int>(file)); }) == 0;
 }
 
+bool flush_directory(const std::string& path) {
+  int fd = retry(
+      [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0)
+    return false;
+  // EINVAL: a file system that keeps no separate directory flush (procfs,
+  // some shared folders of virtual machines); its renames are as durable
+  // as it makes them, and refusing every run there would help no one.
+  bool ok = retry([&] { return fsync(fd); }) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
 void start_writeback(FileHandle file, uint64_t offset, uint64_t length) {
 #ifdef SYNC_FILE_RANGE_WRITE
   sync_file_range(static_cast<int>(file), static_cast<off_t>(offset),

@@ -507,6 +507,12 @@ bool flush_to_disk(FileHandle file) {
   return FlushFileBuffers(handle_of(file)) != 0;
 }
 
+bool flush_directory(const std::string&) {
+  // rename_over moves with MOVEFILE_WRITE_THROUGH: the new name is on the
+  // disk by the time the move returns.
+  return true;
+}
+
 void start_writeback(FileHandle, uint64_t, uint64_t) {
   // Windows has no hint of this kind; the flush before replacing does it
   // all.
