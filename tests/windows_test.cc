@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <sstream>
 
 #include "convert/codepage.h"
@@ -103,6 +104,109 @@ TEST_F(WindowsTest, ConversionTablesAreTheSystems) {
     ++checked;
   }
   EXPECT_EQ(512, checked);
+}
+
+// One call in Wine's trace of the calls into KERNEL32 (WINEDEBUG=+relay).
+struct RelayCall {
+  std::string name;  // "FlushFileBuffers"
+  std::string args;
+  std::string result;  // empty until its "Ret" line
+};
+
+std::vector<RelayCall> kernel32_calls(const std::string& trace) {
+  std::vector<RelayCall> calls;
+  std::map<std::string, std::vector<size_t>> open_calls;  // by thread
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos)
+      continue;
+    std::string thread = line.substr(0, colon);
+    std::string rest = line.substr(colon + 1);
+    if (rest.compare(0, 14, "Call KERNEL32.") == 0) {
+      size_t paren = rest.find('(');
+      size_t end = rest.rfind(") ret=");
+      RelayCall call{rest.substr(14, paren - 14),
+                     rest.substr(paren + 1, end - paren - 1), ""};
+      open_calls[thread].push_back(calls.size());
+      calls.push_back(call);
+    } else if (rest.compare(0, 14, "Ret  KERNEL32.") == 0 &&
+               !open_calls[thread].empty()) {
+      size_t at = rest.find("retval=");
+      calls[open_calls[thread].back()].result = rest.substr(at + 7, 8);
+      open_calls[thread].pop_back();
+    }
+  }
+  return calls;
+}
+
+// The first string argument as Wine shows it: L"name" -> name.
+std::string first_name(const std::string& args) {
+  size_t start = args.find("L\"");
+  if (start == std::string::npos)
+    return "";
+  start += 2;
+  return args.substr(start, args.find('"', start) - start);
+}
+
+// Every file that is moved onto the output was flushed after its last
+// write, and moved with MOVEFILE_WRITE_THROUGH: the rename is on the disk
+// when the call returns, and the success report comes after it.
+std::vector<std::string> unflushed_moves(const std::vector<RelayCall>& calls) {
+  std::vector<std::string> problems;
+  std::map<std::string, std::string> handle_of;          // name -> handle
+  std::map<std::string, size_t> last_write, last_flush;  // handle -> index
+  size_t moves = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const RelayCall& c = calls[i];
+    std::string handle = c.args.substr(0, 8);
+    if (c.name == "CreateFileW")
+      handle_of[first_name(c.args)] = c.result;
+    else if (c.name == "WriteFile")
+      last_write[handle] = i;
+    else if (c.name == "FlushFileBuffers" && c.result == "00000001")
+      last_flush[handle] = i;
+    if (c.name != "MoveFileExW")
+      continue;
+    ++moves;
+    std::string from = first_name(c.args);
+    std::string h = handle_of[from];
+    unsigned long flags =
+        std::stoul(c.args.substr(c.args.rfind(',') + 1), nullptr, 16);
+    if (!(flags & 0x8))
+      problems.push_back("moved " + from + " without MOVEFILE_WRITE_THROUGH");
+    if (!last_flush.count(h) || last_flush[h] < last_write[h])
+      problems.push_back("moved " + from + " without flushing it first");
+  }
+  if (moves == 0)
+    problems.push_back("no MoveFileExW in the trace");
+  return problems;
+}
+
+TEST_F(WindowsTest, OutputFlushedBeforeAMoveThatWritesThrough) {
+  dir_.make_directory("sub");
+  const std::vector<std::vector<std::string>> runs = {
+      {"a.txt", "new.txt"},
+      {"/off", "a.txt", "old.txt"},
+      {"/off", "a.txt"},
+      // Copied beside an output in another directory first.
+      {"a.txt", "sub\\new.txt"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args.back());
+    dir_.write("a.txt", k866);
+    dir_.write("old.txt", "old");
+    unlink("new.txt");
+    unlink("sub/new.txt");
+    RunResult r = run_command(
+        {"sh", "-c", "WINEDEBUG=+relay exec wine \"$@\" 2>relay.txt", "sh"},
+        program_command().back(), args);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    std::vector<std::string> problems =
+        unflushed_moves(kernel32_calls(dir_.read("relay.txt")));
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  }
 }
 
 // Redirected, the report is DOS text: code page 866, CR LF line breaks,
