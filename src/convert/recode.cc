@@ -7,9 +7,9 @@ namespace {
 
 // One pass over the input: read a block, check and recode it, hand it to
 // the writer.  The text must be on the disk before it takes any name;
-// starting that while the pass runs leaves little for the final flush.  Reading
-// stops one byte past `expected`: a file still growing is not the one that was
-// measured, and must not fill the disk.
+// starting that while the pass runs leaves little for the final flush.
+// Reading stops one byte past `expected`: a file still growing is not the
+// one that was measured, and must not fill the disk.
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
                      uint64_t expected, platform::FileHandle temp,
                      TextScan* scan) {
