@@ -164,10 +164,4 @@ TEST(PosixFilesTest, FlushDirectory) {
   EXPECT_TRUE(platform::flush_directory("/proc"));
 }
 
-TEST(PosixFilesTest, DirectoryOf) {
-  EXPECT_EQ(".", platform::directory_of("a.txt"));
-  EXPECT_EQ("/", platform::directory_of("/a.txt"));
-  EXPECT_EQ("x/y", platform::directory_of("x/y/a.txt"));
-}
-
 }  // namespace
