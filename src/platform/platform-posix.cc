@@ -24,6 +24,7 @@
 namespace platform {
 
 const char kProgramFile[] = "kirtran";
+const bool kSlashQuestionIsHelp = false;
 const char kPathSeparators[] = "/";
 
 namespace {
@@ -141,8 +142,16 @@ void clear_screen(ConsoleHandle console) {
 }
 
 void set_title(ConsoleHandle console, const char* title) {
+  // The terminal's own title goes on its title stack first (xterm's
+  // window manipulation 22;0); terminals without one ignore the request.
   if (is_capable_terminal())
-    write_console(console, std::string("\x1b]0;") + title + "\x07");
+    write_console(console, std::string("\x1b[22;0t\x1b]0;") + title + "\x07");
+}
+
+void hand_back_terminal(ConsoleHandle console, bool colours) {
+  if (!is_capable_terminal())
+    return;
+  write_console(console, colours ? "\x1b[0m\x1b[23;0t" : "\x1b[23;0t");
 }
 
 bool read_line(std::string* line) {
