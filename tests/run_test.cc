@@ -138,21 +138,11 @@ TEST_F(RunTest, NoColoursWhenAskedOrDumb) {
 // exactly their spelling; a file of such a name is reached with its
 // directory.  "?" cannot be in a Windows name, so there "/?" is help too.
 TEST_F(RunTest, HelpOptionsOnlyAlone) {
-  const std::string text866 = "\x8f\xe0\xa8\xa2\xa5\xe2\r\n";
-  const std::string text1251 = "\xcf\xf0\xe8\xe2\xe5\xf2\r\n";
-  RunResult version = run({"--version"});
-  EXPECT_EQ(0, version.exit_code);
-  EXPECT_EQ("kirtran " KIRTRAN_VERSION "\n", version.output);
+  RunResult r = run({"--version"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("kirtran " KIRTRAN_VERSION "\n", r.output);
 
-  dir_.write("--help", text866);
-  RunResult r = run({"./--help"}, "y\n");
-  EXPECT_EQ(0, r.exit_code) << r.output;
-  EXPECT_EQ(text1251, dir_.read("--help"));
-
-  r = run({"/dos", "--help", "-h"});
-  EXPECT_EQ(0, r.exit_code) << r.output;
-  EXPECT_EQ(text866, dir_.read("-h"));
-
+  // Before any file is there: Windows names ignore letter case.
   for (const char* name : {"--HELP", "-help", "--version=1"}) {
     r = run({name});
     EXPECT_EQ(802 % 256, r.exit_code) << name;
@@ -166,6 +156,16 @@ TEST_F(RunTest, HelpOptionsOnlyAlone) {
     EXPECT_EQ(802 % 256, r.exit_code);
     EXPECT_EQ(framed(kFailed + "Файл \"/?\" не найден\n"), r.output);
   }
+
+  const std::string text866 = "\x8f\xe0\xa8\xa2\xa5\xe2\r\n";
+  const std::string text1251 = "\xcf\xf0\xe8\xe2\xe5\xf2\r\n";
+  dir_.write("--help", text866);
+  r = run({"./--help"}, "y\n");
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(text1251, dir_.read("--help"));
+  r = run({"/dos", "--help", "-h"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(text866, dir_.read("-h"));
   EXPECT_EQ((std::set<std::string>{"--help", "-h"}), dir_.names());
 }
 
