@@ -423,6 +423,25 @@ TEST_F(HelpScreenTest, ShellKeepsTheTerminalUntilItEnds) {
   EXPECT_EQ("shell\nread exit\n", events());
 }
 
+// Ctrl-C or a hang-up at the offer ends the program by that signal, but
+// not before the terminal has its colours and title back.
+TEST_F(HelpScreenTest, InterruptAtTheOfferGivesTheTerminalBack) {
+  if (!runs_natively())
+    GTEST_SKIP() << "POSIX signals reach only the program itself; a Windows "
+                    "console keeps its blue after Ctrl-C as after any reply";
+  for (int signal_number : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    Process process = start_program(help_run("", true));
+    // Waiting for the reply, in the colour the user types in.
+    ASSERT_TRUE(wait_for_output(&process, kOffer + kName));
+    kill(process.pid, signal_number);
+    RunResult r = finish_program(&process);
+    EXPECT_EQ(signal_number, r.signal);
+    EXPECT_EQ(screen(true) + kHandBack + "\n", r.output);
+    EXPECT_FALSE(dir_.exists("events"));
+  }
+}
+
 TEST_F(HelpScreenTest, WithoutShellVariableRunsBinSh) {
   if (windows_program())
     GTEST_SKIP() << kWindowsStartsCmd;

@@ -65,6 +65,7 @@ std::string help_text() {
 }
 
 void run_help_screen(const Console& console) {
+  platform::guard_help_screen(console.handle, console.colour_enabled);
   platform::set_title(console.handle, text::kWindowTitle);
   set_text_attribute(console, kFill);
   clear_screen(console);

@@ -289,6 +289,8 @@ void set_title(ConsoleHandle, const char* title) {
 
 void hand_back_terminal(ConsoleHandle, bool) {}
 
+void guard_help_screen(ConsoleHandle, bool) {}
+
 bool read_line(std::string* line) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   std::wstring text;

@@ -53,6 +53,11 @@ void set_title(ConsoleHandle console, const char* title);
 // the blue and the title, as the command window it may start continues.
 void hand_back_terminal(ConsoleHandle console, bool colours);
 
+// From here until hand_back_terminal, an interrupt on POSIX gives the
+// terminal back the same way before the program ends by it.  Windows
+// keeps the console's blue, as at the normal end.
+void guard_help_screen(ConsoleHandle console, bool colours);
+
 // Reads one line from the standard input, without its line break.
 // False when the input ends before any byte of a line arrived.
 bool read_line(std::string* line);
