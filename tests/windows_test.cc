@@ -217,6 +217,25 @@ TEST_F(WindowsTest, NamesLongerThan260Characters) {
             dir_.read(deep + "/назад.txt"));
 }
 
+// "?" is a wildcard too: at a drive whose root holds a one-letter name,
+// the start-up code expands "/?" to that name.  The typed "/?" still asks
+// for help.
+TEST_F(WindowsTest, SlashQuestionAtADriveWithOneLetterNames) {
+  const char* prefix = getenv("WINEPREFIX");
+  ASSERT_NE(nullptr, prefix) << "WINEPREFIX not set";
+  const std::string one_letter = std::string(prefix) + "/drive_c/q";
+  ASSERT_EQ(0, mkdir(one_letter.c_str(), 0755));
+  RunRequest request;
+  request.prefix = {"wine"};
+  request.program = "cmd";
+  request.args = {
+      "/c", "cd /d C:\\ & " + windows_path(program_command().back()) + " /?"};
+  RunResult r = run_program(request);
+  rmdir(one_letter.c_str());
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(0u, r.output.find("   З Н А К О В Е Р Т\n")) << r.output;
+}
+
 // Redirected, the report is DOS text: code page 866, CR LF line breaks,
 // no escape sequences, as a batch script that saves it expects.
 TEST_F(WindowsTest, RedirectedOutputIsDosText) {
