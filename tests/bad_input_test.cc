@@ -147,6 +147,9 @@ TEST_F(BadInputTest, BinaryFilesAndOtherEncodings) {
       {"nul-after-1mib.txt", text + std::string(1, '\0') + k866, false},
       {"lf-after-1mib.txt", text + "\n" + k866, false},
       {"dos-eof-inside.txt", text + "\x1a" + k866, false},
+      // One end-of-file mark as the last byte is kept; two are refused.
+      {"dos-eof-at-the-end.txt", text + "\x8f\xe0\x1a", true},
+      {"dos-eof-twice.txt", text + "\x1a\x1a", false},
       // Text of other kinds is still text: recoded byte for byte.
       {"utf8-bom.txt", "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\r\n", true},
       {"every-byte.txt", every_byte, true},
