@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "console/version.h"
 #include "convert/codepage.h"
 #include "harness.h"
 #include "temp_dir.h"
@@ -207,6 +208,136 @@ TEST_F(WindowsTest, OutputFlushedBeforeAMoveThatWritesThrough) {
         unflushed_moves(kernel32_calls(dir_.read("relay.txt")));
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   }
+}
+
+// A resource of kirtran.exe as the file holds it, read by icoutils'
+// wrestool; `type` is the resource type's number.
+std::string resource(int type) {
+  RunResult r =
+      run_command({}, "wrestool",
+                  {"--extract", "--raw", "--type=" + std::to_string(type),
+                   program_command().back()});
+  EXPECT_EQ(0, r.exit_code) << "wrestool (icoutils) is needed";
+  return r.raw_output;
+}
+
+// ASCII text as the UTF-16 the version resource holds its strings in.
+std::string utf16(const std::string& ascii) {
+  std::string wide;
+  for (char c : ascii) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
+// A string of the version resource's table: the value after its key, the
+// key's terminating zero and the padding to a four-byte boundary.
+std::string version_string(const std::string& info, const std::string& key) {
+  size_t at = info.find(utf16(key) + std::string(2, '\0'));
+  if (at == std::string::npos)
+    return "(no " + key + ")";
+  size_t value = (at + (key.size() + 1) * 2 + 3) / 4 * 4;
+  std::string text;
+  for (size_t i = value; i + 1 < info.size() && info[i] != '\0'; i += 2)
+    text += info[i];
+  return text;
+}
+
+// The numbers of the fixed part (VS_FIXEDFILEINFO): file version, then
+// product version, each as major.minor.patch.build.
+std::string fixed_versions(const std::string& info) {
+  size_t at = info.find("\xbd\x04\xef\xfe");
+  if (at == std::string::npos || at + 24 > info.size())
+    return "(no fixed part)";
+  auto word = [&](size_t offset) {
+    const unsigned char* p =
+        reinterpret_cast<const unsigned char*>(info.data() + at + offset);
+    return std::to_string(p[0] | p[1] << 8);
+  };
+  // Each version is two 32-bit numbers, each of two 16-bit halves, the
+  // high half first in meaning and second in the file.
+  return word(10) + "." + word(8) + "." + word(14) + "." + word(12) + " " +
+         word(18) + "." + word(16) + "." + word(22) + "." + word(20);
+}
+
+// Explorer's properties and installers read the version resource; the
+// manifest keeps the program from elevation prompts and file
+// virtualisation, names the Windows versions it was made for, and lets
+// it use names longer than 260 characters where the system allows them.
+TEST_F(WindowsTest, VersionResourceAndManifest) {
+  const std::string info = resource(16);  // RT_VERSION
+  const std::string numbers = KIRTRAN_VERSION ".0";
+  EXPECT_EQ(numbers + " " + numbers, fixed_versions(info));
+  EXPECT_EQ(KIRTRAN_VERSION, version_string(info, "FileVersion"));
+  EXPECT_EQ(KIRTRAN_VERSION, version_string(info, "ProductVersion"));
+  EXPECT_EQ("kirtran", version_string(info, "ProductName"));
+  EXPECT_EQ("kirtran.exe", version_string(info, "OriginalFilename"));
+  EXPECT_NE(
+      std::string::npos,
+      version_string(info, "FileDescription").find("code pages 866 and 1251"));
+  EXPECT_NE(std::string::npos,
+            version_string(info, "LegalCopyright").find("MIT License"));
+
+  const std::string manifest = resource(24);  // RT_MANIFEST
+  const char* expected[] = {
+      "version=\"" KIRTRAN_VERSION ".0\"",
+      "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+      "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+      "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+      "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
+      "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+      "WindowsSettings\">true</longPathAware>",
+  };
+  for (const char* part : expected)
+    EXPECT_NE(std::string::npos, manifest.find(part)) << part;
+}
+
+// Names longer than 260 characters, relative and whole: Windows 10 and
+// later allow them to a program that says it is long path aware; Wine
+// always does.
+TEST_F(WindowsTest, NamesLongerThan260Characters) {
+  std::string deep;
+  for (int level = 0; level < 6; ++level) {
+    deep += (level ? "/" : "") + std::string("каталог-") +
+            std::string(40, static_cast<char>('a' + level));
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+  }
+  const std::string whole = windows_path(dir_.path() + "/" + deep);
+  size_t characters = 0;
+  for (char c : whole + "\\письмо.txt")
+    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  ASSERT_GT(characters, 300u);
+
+  dir_.write(deep + "/письмо.txt", k866);
+  RunResult r = run({"/off", deep + "/письмо.txt"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(k1251, dir_.read(deep + "/письмо.txt"));
+  r = run({"/dos", whole + "\\письмо.txt", whole + "\\назад.txt"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(framed(kSuccess + lines_report("назад.txt", 2)), r.output);
+  EXPECT_EQ("\x8f\xe0\xa8\xa2\xa5\xe2\r\n--\xbf",
+            dir_.read(deep + "/назад.txt"));
+}
+
+// "?" is a wildcard too: at a drive whose root holds a one-letter name,
+// the start-up code expands "/?" to that name.  The typed "/?" still asks
+// for help.
+TEST_F(WindowsTest, SlashQuestionAtADriveWithOneLetterNames) {
+  const char* prefix = getenv("WINEPREFIX");
+  ASSERT_NE(nullptr, prefix) << "WINEPREFIX not set";
+  const std::string one_letter = std::string(prefix) + "/drive_c/q";
+  ASSERT_EQ(0, mkdir(one_letter.c_str(), 0755));
+  RunRequest request;
+  request.prefix = {"wine"};
+  request.program = "cmd";
+  request.args = {
+      "/c", "cd /d C:\\ & " + windows_path(program_command().back()) + " /?"};
+  RunResult r = run_program(request);
+  rmdir(one_letter.c_str());
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(0u, r.output.find("   З Н А К О В Е Р Т\n")) << r.output;
 }
 
 // Redirected, the report is DOS text: code page 866, CR LF line breaks,

@@ -19,6 +19,7 @@
 namespace platform {
 
 const char kProgramFile[] = "kirtran.exe";
+const bool kSlashQuestionIsHelp = true;
 const char kPathSeparators[] = "\\/:";
 
 // ----------------------------------------------------------------- text
@@ -283,6 +284,10 @@ void clear_screen(ConsoleHandle console) {
 void set_title(ConsoleHandle, const char* title) {
   SetConsoleTitleW(wide_from_utf8(title).c_str());
 }
+
+void hand_back_terminal(ConsoleHandle, bool) {}
+
+void guard_help_screen(ConsoleHandle, bool) {}
 
 bool read_line(std::string* line) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
