@@ -115,8 +115,8 @@ struct Tally {
 };
 
 void report(Direction d, const Tally& t) {
-  std::printf("%s: %zu real texts, %zu judged wrongly\n", direction_name(d),
-              t.texts, t.wrong);
+  std::printf("%s: %zu texts (real and hand-made), %zu judged wrongly\n",
+              direction_name(d), t.texts, t.wrong);
   std::printf(
       "  margin: read in the code page it would make, the plainest real"
       " text has %.0f%% of its words torn or in mixed case (%s)\n",
