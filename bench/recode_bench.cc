@@ -34,39 +34,37 @@ std::string sample_text(size_t size, int box) {
   return text + "\r\n";
 }
 
-void BM_RecodeBlock(benchmark::State& state) {
+// A 128 KiB block recoded again and again: at the start of a file, the
+// judgement's first look at the text included; or, `later`, further on in
+// a file, where the look is over: the loop that recodes the bulk of a big
+// file.
+void recode_blocks(benchmark::State& state, bool later) {
   std::string text = sample_text(128 * 1024, static_cast<int>(state.range(0)));
   std::string work = text;
+  TextScan file;
+  if (later) {
+    recode_block(Direction::DosToWin, &file,
+                 reinterpret_cast<unsigned char*>(&work[0]), work.size());
+  }
   for (auto _ : state) {
     std::memcpy(&work[0], text.data(), text.size());
-    TextScan scan;
+    TextScan start;
     bool ok =
-        recode_block(Direction::DosToWin, &scan,
+        recode_block(Direction::DosToWin, later ? &file : &start,
                      reinterpret_cast<unsigned char*>(&work[0]), work.size());
     benchmark::DoNotOptimize(ok);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
 }
+
+void BM_RecodeBlock(benchmark::State& state) {
+  recode_blocks(state, false);
+}
 BENCHMARK(BM_RecodeBlock)->Arg(0)->Arg(3)->Arg(10);
 
-// The same block further on in a file, where the judgement's first look
-// at the text is over: the loop that recodes the bulk of a big file.
 void BM_RecodeLaterBlock(benchmark::State& state) {
-  std::string text = sample_text(128 * 1024, static_cast<int>(state.range(0)));
-  std::string work = text;
-  TextScan scan;
-  recode_block(Direction::DosToWin, &scan,
-               reinterpret_cast<unsigned char*>(&work[0]), work.size());
-  for (auto _ : state) {
-    std::memcpy(&work[0], text.data(), text.size());
-    bool ok =
-        recode_block(Direction::DosToWin, &scan,
-                     reinterpret_cast<unsigned char*>(&work[0]), work.size());
-    benchmark::DoNotOptimize(ok);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
+  recode_blocks(state, true);
 }
 BENCHMARK(BM_RecodeLaterBlock)->Arg(0)->Arg(3)->Arg(10);
 

@@ -1126,6 +1126,43 @@ TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
   EXPECT_EQ((std::set<std::string>{"grow.txt"}), dir.names());
 }
 
+// A text already in the code page the run makes is copied into another
+// file by a second read of the input.  A text changed in between (to one
+// of the same size that must be recoded) is not the one judged: the run
+// refuses it rather than copy it unconverted.
+TEST(ChangedInputTest, RefusedWhenTheCopyIsNotWhatWasJudged) {
+  if (!strace_works())
+    GTEST_SKIP() << "strace cannot trace a program here (no ptrace?)";
+  TempDir dir;
+  dir.write("judged.txt", repeated(kLine866, 1000));
+  RunRequest request;
+  // The first read is held so that the first temporary file is seen; the
+  // removal of that file, so that the text changes between the passes.
+  request.prefix = {"strace",
+                    "-f",
+                    "-qq",
+                    "-o",
+                    "/dev/null",
+                    "--inject=read:delay_enter=1000000:when=1",
+                    "--inject=unlink:delay_exit=2000000:when=1"};
+  request.program = plain_program();
+  request.args = {"/dos", "judged.txt", "out.txt"};
+  Process p = start_program(request);
+  for (int waited = 0; waited < 1000 && dir.names().size() < 2; ++waited)
+    usleep(10000);
+  ASSERT_EQ(2u, dir.names().size()) << "no temporary file appeared";
+  for (int waited = 0; waited < 1000 && dir.names().size() > 1; ++waited)
+    usleep(10000);
+  ASSERT_EQ(1u, dir.names().size()) << "the first pass did not end";
+  dir.write("judged.txt", repeated(kLine1251, 1000));
+  RunResult r = finish_program(&p);
+  EXPECT_EQ(804 % 256, r.exit_code) << r.output;
+  EXPECT_EQ(framed(kFailed + "Формат файла \"judged.txt\" не поддерживается\n"),
+            r.output);
+  EXPECT_EQ((std::set<std::string>{"judged.txt"}), dir.names());
+  EXPECT_EQ(repeated(kLine1251, 1000), dir.read("judged.txt"));
+}
+
 // The figures of all scenarios together, when more than one ran.
 class PrintTotal : public ::testing::Environment {
  public:

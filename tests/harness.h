@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "codec.h"
+
 struct RunRequest {
   std::vector<std::string> args;
   std::string input;  // what standard input holds; it ends after this
@@ -86,9 +88,5 @@ std::string strip_escapes(const std::string& output);
 // Drops each colour change that repeats the colour already set: Wine's
 // console sends none for those.
 std::string without_repeated_colours(const std::string& output);
-
-// Code page 866 bytes as UTF-8, and back.
-std::string utf8_from_866(const std::string& bytes);
-std::string cp866_from_utf8(const std::string& text);
 
 #endif  // KIRTRAN_TESTS_HARNESS_H_

@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "convert/codepage.h"
 #include "harness.h"
 #include "temp_dir.h"
 
@@ -20,32 +21,30 @@ RunResult run(std::vector<std::string> args, std::string input = "") {
   return run_program(request);
 }
 
-// 118 Russian letters: "Вечером пошёл снег. ..." in 866, and in 1251.
-const std::string k866 =
-    "\x82\xa5\xe7\xa5\xe0\xae\xac \xaf\xae\xe8\xf1\xab \xe1\xad\xa5\xa3. "
-    "\x84\xa5\xe2\xa8 \xa2\xeb\xe8\xab\xa8 \xa2\xae \xa4\xa2\xae\xe0 \xa8 "
-    "\xe1\xe2\xa0\xab\xa8 \xab\xa5\xaf\xa8\xe2\xec "
-    "\xe1\xad\xa5\xa3\xae\xa2\xa8\xaa\xa0,\r\n\xa0 \xe1\xae\xa1\xa0\xaa\xa0 "
-    "\xa1\xa5\xa3\xa0\xab\xa0 \xa2\xae\xaa\xe0\xe3\xa3 \xa8 "
-    "\xa3\xe0\xae\xac\xaa\xae \xab\xa0\xef\xab\xa0. \x93\xe2\xe0\xae\xac "
-    "\xa4\xa2\xae\xe0 \xa1\xeb\xab \xa1\xa5\xab\xeb\xac.\r\n";
-const std::string k1251 =
-    "\xc2\xe5\xf7\xe5\xf0\xee\xec \xef\xee\xf8\xb8\xeb \xf1\xed\xe5\xe3. "
-    "\xc4\xe5\xf2\xe8 \xe2\xfb\xf8\xeb\xe8 \xe2\xee \xe4\xe2\xee\xf0 \xe8 "
-    "\xf1\xf2\xe0\xeb\xe8 \xeb\xe5\xef\xe8\xf2\xfc "
-    "\xf1\xed\xe5\xe3\xee\xe2\xe8\xea\xe0,\r\n\xe0 \xf1\xee\xe1\xe0\xea\xe0 "
-    "\xe1\xe5\xe3\xe0\xeb\xe0 \xe2\xee\xea\xf0\xf3\xe3 \xe8 "
-    "\xe3\xf0\xee\xec\xea\xee \xeb\xe0\xff\xeb\xe0. \xd3\xf2\xf0\xee\xec "
-    "\xe4\xe2\xee\xf0 \xe1\xfb\xeb \xe1\xe5\xeb\xfb\xec.\r\n";
+// 118 Russian letters, in 866, and in 1251 as the program makes it.
+const std::string kProse =
+    "Вечером пошёл снег. Дети вышли во двор и стали лепить снеговика,\r\n"
+    "а собака бегала вокруг и громко лаяла. Утром двор был белым.\r\n";
 
-struct Direction {
+std::string in_1251(const std::string& dos) {
+  std::string out = dos;
+  const unsigned char* table = recode_table(Direction::DosToWin);
+  for (char& c : out)
+    c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+const std::string k866 = cp866_from_utf8(kProse);
+const std::string k1251 = in_1251(k866);
+
+struct Way {
   const char* name;
   std::vector<std::string> switches;
   std::string source, target;  // the text, and the same recoded
   std::string code_page;       // the one the run makes
 };
 
-const Direction kDirections[] = {
+const Way kWays[] = {
     {"866 to 1251", {}, k866, k1251, "1251"},
     {"1251 to 866", {"/dos"}, k1251, k866, "866"},
 };
@@ -77,7 +76,7 @@ FileState state_of(const std::string& name) {
 // A second run in place leaves the file as the first one made it: its
 // bytes, mode and time; no question, no temporary file.
 TEST_F(JudgeRunTest, RunningTwiceInPlaceChangesNothing) {
-  for (const Direction& d : kDirections) {
+  for (const Way& d : kWays) {
     for (bool off : {true, false}) {
       SCOPED_TRACE(std::string(d.name) + (off ? ", /off" : ""));
       dir_.write("a.txt", d.source);
@@ -113,7 +112,7 @@ TEST_F(JudgeRunTest, AlreadyRecodedIntoAnotherFileIsCopied) {
   const std::string overwrite =
       "Перезаписать существующий файл \"b.txt\"? [Y(да)/N(нет)] ";
   const std::string refused = "Выполнение программы прервано пользователем\n";
-  for (const Direction& d : kDirections) {
+  for (const Way& d : kWays) {
     struct Case {
       bool exists;
       std::string replies, question;
@@ -151,7 +150,7 @@ TEST_F(JudgeRunTest, Utf8IsRefused) {
       "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\r\n";
   const std::string plain_text = "Мама мыла раму.\r\nПапа читал.\r\n";
   for (const std::string& text : {bom_text, plain_text}) {
-    for (const Direction& d : kDirections) {
+    for (const Way& d : kWays) {
       for (const char* output : {"u8.txt", "out.txt"}) {
         SCOPED_TRACE(std::string(d.name) + " into " + output);
         dir_.write("u8.txt", text);

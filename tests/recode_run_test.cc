@@ -146,6 +146,8 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
   dir_.write("zero.txt", std::string("a\r\nb\0c\r\n", 8));
   // One 0x1A as the last byte is the DOS end of the file; two are not.
   dir_.write("eof.txt", "a\r\n\x1a\x1a");
+  // The mark alone ends a text of nothing.
+  dir_.write("mark.txt", "\x1a");
   dir_.write("out.txt", "old");
   struct Case {
     const char* input;
@@ -156,6 +158,7 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
       {"lf.txt", 804, "Формат файла \"lf.txt\" не поддерживается\n"},
       {"zero.txt", 804, "Формат файла \"zero.txt\" не поддерживается\n"},
       {"eof.txt", 804, "Формат файла \"eof.txt\" не поддерживается\n"},
+      {"mark.txt", 803, "Файл \"mark.txt\" пуст\n"},
   };
   std::set<std::string> before = dir_.names();
   for (const Case& c : cases) {

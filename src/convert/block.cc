@@ -9,15 +9,43 @@
 
 namespace {
 
-// The judgement's counts from one block.
+// The judgement's counts while a block is recoded.  The rows are counted
+// per window of text (kRowWindow): a step of the loops that reaches the
+// window's end splits its counts there, so that where the blocks begin
+// never moves a byte into another window.
 struct WideClues {
-  uint64_t row_a = 0, row_f = 0;
+  TextClues* clues = nullptr;
+  uint64_t at = 0;                // the text offset where a loop starts
+  uint64_t row_a = 0, row_f = 0;  // in the window going on
   bool utf8_pair = false;
 };
 
-void add_clues(const WideClues& wide, TextClues* clues) {
-  count_rows(clues, wide.row_a, wide.row_f);
-  clues->utf8_pair_seen = clues->utf8_pair_seen || wide.utf8_pair;
+// Where the window going on ends, counted from where a loop starts.
+size_t window_end(const WideClues& wide) {
+  return static_cast<size_t>(kRowWindow - wide.at % kRowWindow);
+}
+
+void end_window(WideClues* wide) {
+  count_rows(wide->clues, wide->row_a, wide->row_f);
+  end_row_window(wide->clues);
+  wide->row_a = 0;
+  wide->row_f = 0;
+}
+
+// A step whose first `inside` bytes end the window going on; the masks
+// hold a bit for each byte of the step that is in a row.
+void split_step(WideClues* wide, size_t inside, uint64_t is_a, uint64_t is_f) {
+  uint64_t low = inside >= 64 ? ~uint64_t{0} : (uint64_t{1} << inside) - 1;
+  wide->row_a += static_cast<uint64_t>(__builtin_popcountll(is_a & low));
+  wide->row_f += static_cast<uint64_t>(__builtin_popcountll(is_f & low));
+  end_window(wide);
+  wide->row_a += static_cast<uint64_t>(__builtin_popcountll(is_a & ~low));
+  wide->row_f += static_cast<uint64_t>(__builtin_popcountll(is_f & ~low));
+}
+
+void add_clues(WideClues* wide) {
+  count_rows(wide->clues, wide->row_a, wide->row_f);
+  wide->clues->utf8_pair_seen = wide->clues->utf8_pair_seen || wide->utf8_pair;
 }
 
 #ifdef __SSE2__
@@ -69,6 +97,7 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
   __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(*previous), 15);
   __m128i counts = zero;
   __m128i counts_a = zero, counts_f = zero, utf8_pairs = zero;
+  size_t window = kJudge ? window_end(*wide) : 0;
   int steps_counted = 0;
   size_t i = 0;
   for (; i + 16 <= size; i += 16) {
@@ -85,8 +114,21 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
     counts = _mm_sub_epi8(counts, is_lf);
     if (kJudge) {
       __m128i rows = _mm_and_si128(v, high_rows);
-      counts_a = _mm_sub_epi8(counts_a, _mm_cmpeq_epi8(rows, row_a));
-      counts_f = _mm_sub_epi8(counts_f, _mm_cmpeq_epi8(rows, high_rows));
+      __m128i is_a = _mm_cmpeq_epi8(rows, row_a);
+      __m128i is_f = _mm_cmpeq_epi8(rows, high_rows);
+      if (i + 16 < window) {
+        counts_a = _mm_sub_epi8(counts_a, is_a);
+        counts_f = _mm_sub_epi8(counts_f, is_f);
+      } else {
+        wide->row_a += sum_bytes(counts_a);
+        wide->row_f += sum_bytes(counts_f);
+        counts_a = zero;
+        counts_f = zero;
+        split_step(wide, window - i,
+                   static_cast<unsigned>(_mm_movemask_epi8(is_a)),
+                   static_cast<unsigned>(_mm_movemask_epi8(is_f)));
+        window += kRowWindow;
+      }
       // UTF-8 puts a continuation byte (0x80-0xBF) after every leading
       // byte (0xC0-0xFF), and after nothing else but another
       // continuation.
@@ -175,6 +217,7 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
   __m256i before = _mm256_insert_epi8(zero, static_cast<char>(*previous), 31);
   __m256i counts = zero;
   __m256i counts_a = zero, counts_f = zero, utf8_pairs = zero;
+  size_t window = kJudge ? window_end(*wide) : 0;
   int steps_counted = 0;
   size_t i = 0;
   for (; i + 32 <= size; i += 32) {
@@ -191,8 +234,21 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
     counts = _mm256_sub_epi8(counts, is_lf);
     if (kJudge) {
       __m256i rows = _mm256_and_si256(v, high_rows);
-      counts_a = _mm256_sub_epi8(counts_a, _mm256_cmpeq_epi8(rows, row_a));
-      counts_f = _mm256_sub_epi8(counts_f, _mm256_cmpeq_epi8(rows, high_rows));
+      __m256i is_a = _mm256_cmpeq_epi8(rows, row_a);
+      __m256i is_f = _mm256_cmpeq_epi8(rows, high_rows);
+      if (i + 32 < window) {
+        counts_a = _mm256_sub_epi8(counts_a, is_a);
+        counts_f = _mm256_sub_epi8(counts_f, is_f);
+      } else {
+        wide->row_a += sum_bytes32(counts_a);
+        wide->row_f += sum_bytes32(counts_f);
+        counts_a = zero;
+        counts_f = zero;
+        split_step(wide, window - i,
+                   static_cast<uint32_t>(_mm256_movemask_epi8(is_a)),
+                   static_cast<uint32_t>(_mm256_movemask_epi8(is_f)));
+        window += kRowWindow;
+      }
       __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);
       __m256i prior_high = _mm256_cmpgt_epi8(zero, prior);
       __m256i prior_lead = _mm256_and_si256(
@@ -283,6 +339,7 @@ recode_wide_avx512(const unsigned char* table, unsigned char* data, size_t size,
   uint64_t high_before = *previous >= 0x80;
   uint64_t lead_before = *previous >= 0xC0;
   uint64_t count_a = 0, count_f = 0, utf8_pairs = 0;
+  size_t window = kJudge ? window_end(*wide) : 0;
   unsigned char last = *previous;
   uint64_t count = 0;
   size_t i = 0;
@@ -299,10 +356,19 @@ recode_wide_avx512(const unsigned char* table, unsigned char* data, size_t size,
     cr_before = is_cr >> 63;
     if (kJudge) {
       __m512i rows = _mm512_and_si512(v, high_rows);
-      count_a += static_cast<uint64_t>(
-          __builtin_popcountll(_mm512_cmpeq_epi8_mask(rows, row_a)));
-      count_f += static_cast<uint64_t>(
-          __builtin_popcountll(_mm512_cmpeq_epi8_mask(rows, high_rows)));
+      uint64_t is_a = _mm512_cmpeq_epi8_mask(rows, row_a);
+      uint64_t is_f = _mm512_cmpeq_epi8_mask(rows, high_rows);
+      if (i + 64 < window) {
+        count_a += static_cast<uint64_t>(__builtin_popcountll(is_a));
+        count_f += static_cast<uint64_t>(__builtin_popcountll(is_f));
+      } else {
+        wide->row_a += count_a;
+        wide->row_f += count_f;
+        count_a = 0;
+        count_f = 0;
+        split_step(wide, window - i, is_a, is_f);
+        window += kRowWindow;
+      }
       uint64_t high = _mm512_movepi8_mask(v);
       uint64_t lead = _mm512_cmpge_epu8_mask(v, lead_bytes);
       uint64_t cont = high & ~lead;
@@ -345,23 +411,27 @@ bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
   unsigned char previous = scan->last;
   uint64_t line_feeds = 0;
   WideClues wide;
+  wide.clues = &scan->clues;
   size_t i = 0;
 #ifdef __SSE2__
   const LetterRuns& runs =
       direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns;
 #ifdef KIRTRAN_HAVE_AVX512_PATH
   if (cpu_has_avx512()) {
+    wide.at = scan->bytes;
     i = recode_wide_avx512<kJudge>(table, data, size, &previous, &line_feeds,
                                    &wide);
   }
 #endif
 #ifdef KIRTRAN_HAVE_AVX2_PATH
   if (cpu_has_avx2()) {
+    wide.at = scan->bytes + i;
     i += recode_wide_avx2<kJudge>(table, data + i, size - i, &previous,
                                   &line_feeds, &wide);
   }
 #endif
   // The rest of a block, or all of it, 16 bytes a step.
+  wide.at = scan->bytes + i;
   i += recode_wide<kJudge>(runs, table, data + i, size - i, &previous,
                            &line_feeds, &wide);
 #endif
@@ -378,12 +448,14 @@ bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
       bool cont = (c & 0xC0) == 0x80;
       if ((cont && previous < 0x80) || (previous >= 0xC0 && !cont))
         wide.utf8_pair = true;
+      if ((scan->bytes + i + 1) % kRowWindow == 0)
+        end_window(&wide);
     }
     previous = c;
     data[i] = table[c];
   }
   if (kJudge)
-    add_clues(wide, &scan->clues);
+    add_clues(&wide);
   scan->bytes += size;
   scan->line_feeds += line_feeds;
   scan->last = previous;

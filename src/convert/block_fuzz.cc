@@ -86,22 +86,21 @@ bool valid_utf8(const uint8_t* text, size_t size) {
   return true;
 }
 
-// The clues a block adds, counted one byte at a time: the two rows, and
-// whether two bytes in a row break UTF-8's pairing of leading and
-// continuation bytes.
+// The clues a block adds, counted one byte at a time: the two rows in
+// their windows of the text, and whether two bytes in a row break UTF-8's
+// pairing of leading and continuation bytes.
 void count_clues(TextClues* clues, const uint8_t* text, size_t start,
                  size_t end) {
-  uint64_t row_a = 0, row_f = 0;
   for (size_t i = start; i < end; ++i) {
     uint8_t c = text[i];
     uint8_t before = i > 0 ? text[i - 1] : 0;
-    row_a += c >= 0xA0 && c <= 0xAF;
-    row_f += c >= 0xF0;
+    count_rows(clues, c >= 0xA0 && c <= 0xAF, c >= 0xF0);
+    if ((i + 1) % kRowWindow == 0)
+      end_row_window(clues);
     bool continuation = c >= 0x80 && c <= 0xBF;
     if ((continuation && before < 0x80) || (before >= 0xC0 && !continuation))
       clues->utf8_pair_seen = true;
   }
-  count_rows(clues, row_a, row_f);
 }
 
 // Ends the run, so that libFuzzer keeps the input that led here.
@@ -160,8 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scan.clues.open != model.open || scan.clues.row_a != model.row_a ||
         scan.clues.row_f != model.row_f ||
         scan.clues.utf8_pair_seen != model.utf8_pair_seen ||
-        scan.clues.block_of_a != model.block_of_a ||
-        scan.clues.block_of_f != model.block_of_f)
+        scan.clues.window_a != model.window_a ||
+        scan.clues.window_f != model.window_f ||
+        scan.clues.part_of_a != model.part_of_a ||
+        scan.clues.part_of_f != model.part_of_f)
       mismatch("the judgement's counts are wrong", end);
     uint64_t lines = line_feeds + (end > 0 && text[end - 1] != '\n' ? 1 : 0);
     if (line_count(scan) != lines)

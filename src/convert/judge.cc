@@ -179,8 +179,8 @@ bool rows_fit_target(Direction direction, const TextClues& clues) {
   bool to_win = direction == Direction::DosToWin;
   uint64_t target_row = to_win ? clues.row_f : clues.row_a;
   uint64_t source_row = to_win ? clues.row_a : clues.row_f;
-  bool source_block = to_win ? clues.block_of_a : clues.block_of_f;
-  return source_row * 4 <= target_row && !source_block;
+  bool source_part = to_win ? clues.part_of_a : clues.part_of_f;
+  return source_row * 4 <= target_row && !source_part;
 }
 
 // Whether a verdict other than "recode" may still come.  For a text in
@@ -243,22 +243,31 @@ void look_at_text(Direction direction, TextClues* clues,
 }
 
 void count_rows(TextClues* clues, uint64_t row_a, uint64_t row_f) {
-  clues->row_a += row_a;
-  clues->row_f += row_f;
-  // A block of the other code page is seen even where the rest of a long
+  clues->window_a += row_a;
+  clues->window_f += row_f;
+}
+
+void end_row_window(TextClues* clues) {
+  uint64_t a = clues->window_a, f = clues->window_f;
+  clues->row_a += a;
+  clues->row_f += f;
+  // A part in the other code page is seen even where the rest of a long
   // text outweighs it; 64 letters or more make a part, not a stray sign.
-  clues->block_of_a = clues->block_of_a || (row_a >= 64 && row_a > row_f * 2);
-  clues->block_of_f = clues->block_of_f || (row_f >= 64 && row_f > row_a * 2);
+  clues->part_of_a = clues->part_of_a || (a >= 64 && a > f * 2);
+  clues->part_of_f = clues->part_of_f || (f >= 64 && f > a * 2);
+  clues->window_a = 0;
+  clues->window_f = 0;
 }
 
 Verdict judge_text(Direction direction, const TextClues& clues, uint64_t size,
                    unsigned char last) {
   if (!clues.open || size == 0)
     return Verdict::Recode;
-  // A word that the text ends in is a word too.
+  // A word that the text ends in is a word too, and so is its last window.
   TextClues ended = clues;
   end_word(&ended.dos);
   end_word(&ended.win);
+  end_row_window(&ended);
   bool whole = size <= kLookSize;
   bool utf8_complete = whole ? ended.utf8.pending == 0 : last < 0xC0;
   if (utf8_complete && !ended.utf8.broken && !ended.utf8_pair_seen &&

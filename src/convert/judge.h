@@ -11,9 +11,10 @@
 //   when read in 1251 (a reading that is wrong tears words apart and mixes
 //   upper and lower case inside them);
 // - while a verdict other than "recode" is still possible, the vector
-//   loops also count, over the whole text, the bytes of the row each code
-//   page alone fills with common letters (0xA0-0xAF: 866 а-п; 0xF0-0xFF:
-//   1251 р-я), and look for byte pairs that UTF-8 never holds.  Once the
+//   loops also count, over the whole text and in each window of
+//   kRowWindow bytes of it, the bytes of the row each code page alone
+//   fills with common letters (0xA0-0xAF: 866 а-п; 0xF0-0xFF: 1251 р-я),
+//   and look for byte pairs that UTF-8 never holds.  Once the
 //   look has ruled both out (as it does for a text in the code page the
 //   run reads), the loops run as they would without any judgement.
 #ifndef KIRTRAN_CONVERT_JUDGE_H_
@@ -28,6 +29,11 @@
 // ends early when only "recode" is left.
 const uint64_t kLookSize = 64 * 1024;
 const uint64_t kLookStep = 128;
+
+// The rows are counted in windows of this many bytes at fixed places of
+// the text (0, kRowWindow, ...), whatever blocks it comes in: a part in
+// the other code page of a few lines fills one whole window or more.
+const uint64_t kRowWindow = 1024;
 
 // How the letters join into words when the bytes are read in one code
 // page.  A word is a run of two letters or more of that code page.
@@ -59,11 +65,12 @@ struct TextClues {
   // Whether a verdict other than "recode" is still possible; while it is,
   // the vector loops gather the counts below.
   bool open = true;
-  uint64_t row_a = 0;  // bytes 0xA0-0xAF
-  uint64_t row_f = 0;  // bytes 0xF0-0xFF
-  // A block where one of the rows clearly outweighs the other: a part of
+  uint64_t row_a = 0;                   // bytes 0xA0-0xAF in the windows ended
+  uint64_t row_f = 0;                   // bytes 0xF0-0xFF in the windows ended
+  uint64_t window_a = 0, window_f = 0;  // the same in the window going on
+  // A window where one of the rows clearly outweighs the other: a part of
   // the text in that code page.
-  bool block_of_a = false, block_of_f = false;
+  bool part_of_a = false, part_of_f = false;
   bool utf8_pair_seen = false;  // two bytes in a row that UTF-8 never holds
 };
 
@@ -80,8 +87,12 @@ enum class Verdict {
 void look_at_text(Direction direction, TextClues* clues,
                   const unsigned char* data, size_t size, uint64_t offset);
 
-// Adds one block's counts of the two rows.
+// Adds counts of the two rows to the window going on.
 void count_rows(TextClues* clues, uint64_t row_a, uint64_t row_f);
+
+// Ends the window going on: the text has reached a multiple of
+// kRowWindow bytes.
+void end_row_window(TextClues* clues);
 
 // The verdict on a whole text of `size` bytes whose last byte is `last`.
 Verdict judge_text(Direction direction, const TextClues& clues, uint64_t size,

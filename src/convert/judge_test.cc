@@ -4,40 +4,22 @@
 
 #include <string>
 
+#include "codec.h"
 #include "convert/block.h"
 
 namespace {
 
-// Russian letters and Ё from UTF-8 into 866 or 1251; everything else is
-// kept as it is.
-std::string russian(const std::string& utf8, bool dos) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if ((c != 0xD0 && c != 0xD1) || i + 1 == utf8.size()) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    unsigned code = ((c & 0x1Fu) << 6) | (utf8[++i] & 0x3Fu);
-    unsigned byte;
-    if (code == 0x401)
-      byte = dos ? 0xF0 : 0xA8;
-    else if (code == 0x451)
-      byte = dos ? 0xF1 : 0xB8;
-    else if (code < 0x440)
-      byte = code - 0x410 + (dos ? 0x80 : 0xC0);
-    else
-      byte = code - 0x440 + (dos ? 0xE0 : 0xF0);
-    out += static_cast<char>(byte);
-  }
-  return out;
-}
-
+// The tests' texts are written in UTF-8: 866 by iconv, 1251 as the
+// program itself makes it from 866.
 std::string dos(const std::string& utf8) {
-  return russian(utf8, true);
+  return cp866_from_utf8(utf8);
 }
 std::string win(const std::string& utf8) {
-  return russian(utf8, false);
+  std::string out = dos(utf8);
+  const unsigned char* table = recode_table(Direction::DosToWin);
+  for (char& c : out)
+    c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  return out;
 }
 
 // 118 letters.
@@ -160,6 +142,50 @@ TEST(JudgeTest, TheWholeTextCounts) {
   // A long text in the code page the run reads is recoded.
   EXPECT_EQ(Verdict::Recode, judge(kToWin, times(dos(kProse), 2000)));
   EXPECT_EQ(Verdict::Recode, judge(kToDos, win_text));
+}
+
+// A part of a few lines in the other code page, anywhere in a long text:
+// around the end of the look, around and across a read block's end, far
+// past both.  Such a text is recoded as it always was, and the same
+// whatever blocks it comes in.
+TEST(JudgeTest, APartInTheOtherCodePageAnywhere) {
+  struct Mix {
+    const char* name;
+    Direction direction;
+    std::string plain, part;
+  };
+  const Mix kMixes[] = {
+      {"1251 with 866, to 1251", kToWin, times(win(kProse), 2000),
+       times(dos(kProse), 24)},
+      {"866 with 1251, to 866", kToDos, times(dos(kProse), 2000),
+       times(win(kProse), 24)},
+  };
+  const uint64_t kAt[] = {5000,
+                          kLookSize - 3000,
+                          kLookSize - 1500,
+                          kLookSize - 1,
+                          kLookSize,
+                          kLookSize + 1,
+                          70002,
+                          2 * kLookSize - 1500,
+                          200001};
+  for (const Mix& mix : kMixes) {
+    SCOPED_TRACE(mix.name);
+    ASSERT_EQ(Verdict::AlreadyTarget, judge(mix.direction, mix.plain));
+    for (uint64_t at : kAt) {
+      SCOPED_TRACE("the part at " + std::to_string(at));
+      // The part ends the text, or stands inside it, from the next line on.
+      std::string head = mix.plain.substr(0, at) + mix.part;
+      std::string inside =
+          head + mix.plain.substr(mix.plain.find('\n', at) + 1);
+      for (const std::string& text : {head, inside}) {
+        for (size_t block : {65536, 7, 4099}) {
+          EXPECT_EQ(Verdict::Recode, judge(mix.direction, text, block))
+              << "blocks of " << block << ", " << text.size() << " bytes";
+        }
+      }
+    }
+  }
 }
 
 // Once the look has ruled every other verdict out, within its first few

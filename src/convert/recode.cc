@@ -1,5 +1,8 @@
 #include "convert/recode.h"
 
+#include <cstring>
+#include <memory>
+
 #include "convert/block_writer.h"
 #include "convert/temp_file.h"
 
@@ -8,7 +11,8 @@ namespace {
 const unsigned char kEndOfFileMark = 0x1A;
 
 // One pass over the input: read a block, check and recode it (or, for a
-// text already recoded, only count it), hand it to the writer.  The text
+// text already recoded, check and judge a copy of it, so that the text
+// copied is known to be the one judged), hand it to the writer.  The text
 // must be on the disk before it takes any name; starting that while the
 // pass runs leaves little for the final flush.  Reading stops one byte past
 // `expected`: a file still growing is not the one that was measured, and
@@ -20,6 +24,9 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
                      TextScan* scan, bool* end_mark) {
   BlockWriter writer;
   start_writer(&writer, temp, true, expected);
+  std::unique_ptr<unsigned char[]> copy;
+  if (!recode)
+    copy.reset(new unsigned char[kWriterBlockSize]);
   Outcome outcome = passed();
   uint64_t total = 0;
   for (;;) {
@@ -45,9 +52,12 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
     size_t size = static_cast<size_t>(n);
     *end_mark = total == expected && block[size - 1] == kEndOfFileMark;
     size_t text_size = size - (*end_mark ? 1 : 0);
+    unsigned char* recoded = block;
     if (!recode) {
-      scan->bytes += text_size;
-    } else if (!recode_block(options.direction, scan, block, text_size)) {
+      std::memcpy(copy.get(), block, text_size);
+      recoded = copy.get();
+    }
+    if (!recode_block(options.direction, scan, recoded, text_size)) {
       outcome = failed(ExitCode::FormatNotSupported, options.input_path);
       break;
     }
@@ -92,6 +102,9 @@ Outcome pass_into_temp(const RunOptions& options, bool recode,
   // verified.
   if (outcome.code == ExitCode::Success && scan->bytes + end_mark != size)
     outcome = failed(ExitCode::FormatNotSupported, options.input_path);
+  // The end-of-file mark alone is no text.
+  if (outcome.code == ExitCode::Success && scan->bytes == 0)
+    outcome = failed(ExitCode::InputEmpty, options.input_path);
   if (outcome.code != ExitCode::Success)
     discard_temp_file(recoded->temp_name, &recoded->temp);
   return outcome;
@@ -124,7 +137,17 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
     return passed();
   }
   // Into another file the text goes unchanged, by the same road as a
-  // recoded one.
+  // recoded one.  It is read again: a text that changed in between is not
+  // the one judged, and copying it unrecoded could leave a text to recode
+  // unconverted.
   TextScan copied;
-  return pass_into_temp(options, false, recoded, &copied);
+  outcome = pass_into_temp(options, false, recoded, &copied);
+  if (outcome.code != ExitCode::Success)
+    return outcome;
+  if (judge_scan(options.direction, copied) != Verdict::AlreadyTarget) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    return failed(ExitCode::FormatNotSupported, options.input_path);
+  }
+  recoded->line_count = line_count(copied);
+  return passed();
 }

@@ -75,7 +75,6 @@ TEST_F(RecodePassTest, EndOfFileMarkAsTheLastByte) {
   } cases[] = {
       {"\x8f\r\n\x1a", "\xcf\r\n\x1a", 1},
       {"\x8f\r\n\xa0\x1a", "\xcf\r\n\xe0\x1a", 2},
-      {"\x1a", "\x1a", 0},
       // The last byte of a full block, and a read of the mark alone.
       {block + "\x1a", recoded_block + "\x1a", 1},
       {block + "\xa0\x1a", recoded_block + "\xe0\x1a", 1},
@@ -91,6 +90,8 @@ TEST_F(RecodePassTest, EndOfFileMarkAsTheLastByte) {
 
 TEST_F(RecodePassTest, FailuresLeaveNoTemporaryFile) {
   dir_.write("empty.txt", "");
+  // The end-of-file mark alone: a text of nothing.
+  dir_.write("mark.txt", "\x1a");
   dir_.write("lf.txt", "a\nb\n");
   dir_.write("nul.txt", "a\r\nb\0\r\n"_b);
   // The end-of-file mark anywhere but as the very last byte, or twice.
@@ -103,6 +104,7 @@ TEST_F(RecodePassTest, FailuresLeaveNoTemporaryFile) {
     ExitCode code;
   } cases[] = {
       {"empty.txt", ExitCode::InputEmpty},
+      {"mark.txt", ExitCode::InputEmpty},
       {"lf.txt", ExitCode::FormatNotSupported},
       {"nul.txt", ExitCode::FormatNotSupported},
       {"eof.txt", ExitCode::FormatNotSupported},
