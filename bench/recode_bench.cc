@@ -34,39 +34,49 @@ std::string sample_text(size_t size, int box) {
   return text + "\r\n";
 }
 
-// A 128 KiB block recoded again and again: at the start of a file, the
-// judgement's first look at the text included; or, `later`, further on in
-// a file, where the look is over: the loop that recodes the bulk of a big
-// file.
-void recode_blocks(benchmark::State& state, bool later) {
+// A 128 KiB block of 866 text recoded again and again: at the start of a
+// file, the judgement's first look at the text included; or, `later`,
+// further on in a file, where the look is over.  From 866 that is the loop
+// that recodes the bulk of a big file; read as 1251 (`direction` WinToDos)
+// the text is already in the code page the run makes, and the loops go on
+// counting for the judgement all the way.
+void recode_blocks(benchmark::State& state, bool later, Direction direction) {
   std::string text = sample_text(128 * 1024, static_cast<int>(state.range(0)));
   std::string work = text;
   TextScan file;
   if (later) {
-    recode_block(Direction::DosToWin, &file,
-                 reinterpret_cast<unsigned char*>(&work[0]), work.size());
+    recode_block(direction, &file, reinterpret_cast<unsigned char*>(&work[0]),
+                 work.size());
   }
   for (auto _ : state) {
     std::memcpy(&work[0], text.data(), text.size());
     TextScan start;
     bool ok =
-        recode_block(Direction::DosToWin, later ? &file : &start,
+        recode_block(direction, later ? &file : &start,
                      reinterpret_cast<unsigned char*>(&work[0]), work.size());
     benchmark::DoNotOptimize(ok);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
+  // Whether the later blocks still count for the judgement.
+  if (later)
+    state.counters["judging"] = file.clues.open;
 }
 
 void BM_RecodeBlock(benchmark::State& state) {
-  recode_blocks(state, false);
+  recode_blocks(state, false, Direction::DosToWin);
 }
 BENCHMARK(BM_RecodeBlock)->Arg(0)->Arg(3)->Arg(10);
 
 void BM_RecodeLaterBlock(benchmark::State& state) {
-  recode_blocks(state, true);
+  recode_blocks(state, true, Direction::DosToWin);
 }
 BENCHMARK(BM_RecodeLaterBlock)->Arg(0)->Arg(3)->Arg(10);
+
+void BM_JudgeLaterBlock(benchmark::State& state) {
+  recode_blocks(state, true, Direction::WinToDos);
+}
+BENCHMARK(BM_JudgeLaterBlock)->Arg(0)->Arg(3)->Arg(10);
 
 }  // namespace
 
