@@ -102,8 +102,8 @@ bool copy_file_data(const std::string& from, platform::FileHandle to) {
 // then a power cut may bring the old file back, or lose a new name.  The
 // text is in place already, but success is never reported without it.
 Outcome make_rename_durable(const std::string& target) {
-  if (platform::flush_directory(
-          directory_of(target, platform::kPathSeparators)))
+  if (platform::flush_directory(directory_of(target, platform::kPathSeparators),
+                                target))
     return passed();
   return failed(ExitCode::CannotWriteTemp);
 }
