@@ -32,17 +32,6 @@ void end_window(WideClues* wide) {
   wide->row_f = 0;
 }
 
-// A step whose first `inside` bytes end the window going on; the masks
-// hold a bit for each byte of the step that is in a row.
-void split_step(WideClues* wide, size_t inside, uint64_t is_a, uint64_t is_f) {
-  uint64_t low = inside >= 64 ? ~uint64_t{0} : (uint64_t{1} << inside) - 1;
-  wide->row_a += static_cast<uint64_t>(__builtin_popcountll(is_a & low));
-  wide->row_f += static_cast<uint64_t>(__builtin_popcountll(is_f & low));
-  end_window(wide);
-  wide->row_a += static_cast<uint64_t>(__builtin_popcountll(is_a & ~low));
-  wide->row_f += static_cast<uint64_t>(__builtin_popcountll(is_f & ~low));
-}
-
 void add_clues(WideClues* wide) {
   count_rows(wide->clues, wide->row_a, wide->row_f);
   wide->clues->utf8_pair_seen = wide->clues->utf8_pair_seen || wide->utf8_pair;
@@ -120,13 +109,18 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
         counts_a = _mm_sub_epi8(counts_a, is_a);
         counts_f = _mm_sub_epi8(counts_f, is_f);
       } else {
+        // The step's bytes before the window's end count in it.
+        __m128i inside =
+            _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(window - i)),
+                           _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                         12, 13, 14, 15));
+        counts_a = _mm_sub_epi8(counts_a, _mm_and_si128(is_a, inside));
+        counts_f = _mm_sub_epi8(counts_f, _mm_and_si128(is_f, inside));
         wide->row_a += sum_bytes(counts_a);
         wide->row_f += sum_bytes(counts_f);
-        counts_a = zero;
-        counts_f = zero;
-        split_step(wide, window - i,
-                   static_cast<unsigned>(_mm_movemask_epi8(is_a)),
-                   static_cast<unsigned>(_mm_movemask_epi8(is_f)));
+        end_window(wide);
+        counts_a = _mm_sub_epi8(zero, _mm_andnot_si128(inside, is_a));
+        counts_f = _mm_sub_epi8(zero, _mm_andnot_si128(inside, is_f));
         window += kRowWindow;
       }
       // UTF-8 puts a continuation byte (0x80-0xBF) after every leading
@@ -187,11 +181,14 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
     !defined(KIRTRAN_NO_AVX2)
 #define KIRTRAN_HAVE_AVX2_PATH 1
 
+// In registers: a trip through memory would stall on every window.  The
+// total of 32 byte counters fits in 32 bits, which a 32-bit build has.
 __attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {
   __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
-  alignas(32) uint64_t lanes[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums),
+                               _mm256_extracti128_si256(sums, 1));
+  __m128i total = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(total));
 }
 
 // The same checks as recode_wide, 32 bytes a step, and every byte looked
@@ -240,13 +237,18 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
         counts_a = _mm256_sub_epi8(counts_a, is_a);
         counts_f = _mm256_sub_epi8(counts_f, is_f);
       } else {
+        __m256i inside = _mm256_cmpgt_epi8(
+            _mm256_set1_epi8(static_cast<char>(window - i)),
+            _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                             15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                             28, 29, 30, 31));
+        counts_a = _mm256_sub_epi8(counts_a, _mm256_and_si256(is_a, inside));
+        counts_f = _mm256_sub_epi8(counts_f, _mm256_and_si256(is_f, inside));
         wide->row_a += sum_bytes32(counts_a);
         wide->row_f += sum_bytes32(counts_f);
-        counts_a = zero;
-        counts_f = zero;
-        split_step(wide, window - i,
-                   static_cast<uint32_t>(_mm256_movemask_epi8(is_a)),
-                   static_cast<uint32_t>(_mm256_movemask_epi8(is_f)));
+        end_window(wide);
+        counts_a = _mm256_sub_epi8(zero, _mm256_andnot_si256(inside, is_a));
+        counts_f = _mm256_sub_epi8(zero, _mm256_andnot_si256(inside, is_f));
         window += kRowWindow;
       }
       __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);
@@ -317,6 +319,19 @@ bool cpu_has_avx2() {
 #if defined(KIRTRAN_HAVE_AVX2_PATH) && defined(__x86_64__) && \
     !defined(KIRTRAN_NO_AVX512)
 #define KIRTRAN_HAVE_AVX512_PATH 1
+
+// An AVX-512 step whose first `inside` bytes end the window going on; the
+// masks hold a bit for each byte of the step that is in a row.
+__attribute__((target("popcnt"))) void split_step(WideClues* wide,
+                                                  size_t inside, uint64_t is_a,
+                                                  uint64_t is_f) {
+  uint64_t low = inside >= 64 ? ~uint64_t{0} : (uint64_t{1} << inside) - 1;
+  wide->row_a += static_cast<uint64_t>(__builtin_popcountll(is_a & low));
+  wide->row_f += static_cast<uint64_t>(__builtin_popcountll(is_f & low));
+  end_window(wide);
+  wide->row_a += static_cast<uint64_t>(__builtin_popcountll(is_a & ~low));
+  wide->row_f += static_cast<uint64_t>(__builtin_popcountll(is_f & ~low));
+}
 
 // Where the processor can permute bytes across 128 entries, one permute
 // recodes 64 bytes, and the checks are done on bit masks, a bit a byte:

@@ -88,11 +88,25 @@ void look_at_text(Direction direction, TextClues* clues,
                   const unsigned char* data, size_t size, uint64_t offset);
 
 // Adds counts of the two rows to the window going on.
-void count_rows(TextClues* clues, uint64_t row_a, uint64_t row_f);
+inline void count_rows(TextClues* clues, uint64_t row_a, uint64_t row_f) {
+  clues->window_a += row_a;
+  clues->window_f += row_f;
+}
 
 // Ends the window going on: the text has reached a multiple of
-// kRowWindow bytes.
-void end_row_window(TextClues* clues);
+// kRowWindow bytes.  Inline, as the vector loops call it every window: a
+// call there would cost them their registers.
+inline void end_row_window(TextClues* clues) {
+  uint64_t a = clues->window_a, f = clues->window_f;
+  clues->row_a += a;
+  clues->row_f += f;
+  // A part in the other code page is seen even where the rest of a long
+  // text outweighs it; 64 letters or more make a part, not a stray sign.
+  clues->part_of_a = clues->part_of_a || (a >= 64 && a > f * 2);
+  clues->part_of_f = clues->part_of_f || (f >= 64 && f > a * 2);
+  clues->window_a = 0;
+  clues->window_f = 0;
+}
 
 // The verdict on a whole text of `size` bytes whose last byte is `last`.
 Verdict judge_text(Direction direction, const TextClues& clues, uint64_t size,
