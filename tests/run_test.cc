@@ -48,6 +48,15 @@ TEST_F(RunTest, CommandLineFailures) {
   }
 }
 
+// A run that fails before it asks anything leaves its input unread, even
+// more of it than a pipe holds.
+TEST_F(RunTest, FailureBeforeReadingTheInput) {
+  RunResult r = run({"a", "b", "c"}, std::string(1 << 20, 'y'));
+  EXPECT_EQ(801 % 256, r.exit_code);
+  EXPECT_EQ(framed(kFailed + "Неверное указание параметров командной строки\n"),
+            r.output);
+}
+
 TEST_F(RunTest, PathFailures) {
   dir_.make_directory("sub");
   dir_.write("a.txt", "x\r\n");
