@@ -23,10 +23,12 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "expected_text.h"
+#include "file_systems.h"
 #include "harness.h"
 #include "strace_log.h"
 #include "temp_dir.h"
@@ -646,7 +648,8 @@ class FaultTest : public ::testing::Test {
   void SetUp() override {
     umask(022);
     if (!strace_works())
-      GTEST_SKIP() << "strace cannot trace a program here (no ptrace?)";
+      KIRTRAN_SKIP_OUTSIDE_CI(
+          "strace cannot trace a program here (no ptrace?)");
     log_ = dir_.path() + ".log";
     // A named user's right to the files, where the file system keeps ACLs.
     dir_.write("probe", "");
@@ -654,26 +657,7 @@ class FaultTest : public ::testing::Test {
       acl_ = state_of("probe").acl;
     unlink("probe");
   }
-  void TearDown() override {
-    unlink(log_.c_str());
-    if (!other_.empty()) {
-      clear_directory(other_);
-      rmdir(other_.c_str());
-    }
-  }
-
-  // A directory on another file system than the current one, or "".
-  std::string other_file_system() {
-    struct stat here, shm;
-    if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 ||
-        here.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
-      return "";
-    char pattern[] = "/dev/shm/kirtran-fault-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      return "";
-    other_ = pattern;
-    return other_;
-  }
+  void TearDown() override { unlink(log_.c_str()); }
 
   void make_file(const std::string& path, const std::string& bytes, mode_t mode,
                  bool acl) {
@@ -800,15 +784,15 @@ class FaultTest : public ::testing::Test {
   // every failable call with each of its errors.
   void fail_each_call(Scenario s) {
     if (s.acl && acl_.empty())
-      GTEST_SKIP() << "setfacl cannot give a file an ACL here";
+      KIRTRAN_SKIP_OUTSIDE_CI("setfacl cannot give a file an ACL here");
     std::string across_dir;
     bool across = s.output_file.find("{other}") != std::string::npos;
     if (across) {
-      across_dir = other_file_system();
+      other_fs_.reset(new OtherFileSystem(true));
+      across_dir = other_ = other_fs_->path();
       if (across_dir.empty())
-        GTEST_SKIP() << "no second file system: /dev/shm is missing, not "
-                        "writable or on the same file system as "
-                     << dir_.path();
+        KIRTRAN_SKIP_OUTSIDE_CI(
+            "no second file system: " << other_fs_->why_not());
       for (std::string* field : {&s.output_arg, &s.output_file}) {
         size_t at = field->find("{other}");
         field->replace(at, 7, across_dir);
@@ -951,7 +935,8 @@ class FaultTest : public ::testing::Test {
   TempDir dir_;
   std::string log_;
   std::string acl_;
-  std::string other_;
+  std::unique_ptr<OtherFileSystem> other_fs_;
+  std::string other_;  // its path, or ""
   std::string old_text_;
   FileState old_input_, old_output_, new_output_, link_;
   std::set<std::string> names_before_;
@@ -1049,12 +1034,11 @@ TEST_F(FaultTest, BigFileInPlace) {
 // A real full disk, not an injected one: the output's file system has no
 // room for the copy that must go beside it.
 TEST(NoSpaceTest, OutputOnAFullFileSystem) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "mounting a small tmpfs needs root";
   TempDir dir;
   dir.make_directory("small");
-  if (mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+  std::string error = mount_private_tmpfs(dir.path() + "/small", "64k");
+  if (!error.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI(error);
   std::string text = repeated(kLine866, 20000);
   dir.write("a.txt", text);
   dir.write("small/old.txt", kOldOutput);
@@ -1087,7 +1071,7 @@ TEST(NoSpaceTest, OutputOnAFullFileSystem) {
 // grows, so the growth always falls between measuring and reading.
 TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
   if (!strace_works())
-    GTEST_SKIP() << "strace cannot trace a program here (no ptrace?)";
+    KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
   TempDir dir;
   std::string start = repeated(kLine866, 80000);
   dir.write("grow.txt", start);

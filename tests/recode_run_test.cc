@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "file_systems.h"
 #include "harness.h"
 #include "temp_dir.h"
 
@@ -292,12 +293,10 @@ TEST_F(RecodeRunTest, NewFileInAnotherDirectoryGetsTheUsualMode) {
 // The temporary file lives in the current directory; an output on another
 // file system cannot simply take its name.
 TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
-  struct stat here, shm;
-  if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 ||
-      here.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
-    GTEST_SKIP() << "no second file system at /dev/shm";
-  std::string other = "/dev/shm/kirtran-test-" + std::to_string(getpid());
-  mkdir(other.c_str(), 0755);
+  OtherFileSystem other_fs(runs_natively());
+  const std::string& other = other_fs.path();
+  if (other.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI("no second file system: " << other_fs.why_not());
   dir_.write("a.txt", k866);
   std::string existing = other + "/old.txt";
   std::ofstream(existing) << "old";
@@ -312,8 +311,6 @@ TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
   }
   EXPECT_EQ((std::set<std::string>{"new.txt", "old.txt"}), dir_.names(other));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
-  std::string cleanup = "rm -rf '" + other + "'";
-  EXPECT_EQ(0, system(cleanup.c_str()));
 }
 
 // A Windows program's control handler runs on a thread of its own, a
