@@ -384,6 +384,18 @@ Expect anything() {
   return e;
 }
 
+// How often the input's descriptor was looked at before call `i`.
+int looks_at_input_before(const Trace& trace, size_t i) {
+  int looks = 0;
+  for (size_t j = 0; j < i; ++j) {
+    const SysCall& call = trace.calls[j];
+    bool input =
+        trace.roles[j] == Role::Input || trace.roles[j] == Role::InputOutput;
+    looks += input && kStatusQueries.count(call.name) && uses_descriptor(call);
+  }
+  return looks;
+}
+
 Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
   const SysCall& call = trace.calls[i];
   Role role = trace.roles[i];
@@ -410,7 +422,7 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
     if (role == Role::Stdin)
       return s.asks() ? one_of({kRefusal, clean}) : exactly_clean();
     if (role == Role::Input || role == Role::InputOutput)
-      return one_of({804, 805});
+      return one_of({805});
     if (role == Role::TempCopy)
       return one_of({807, 809});
   }
@@ -431,8 +443,11 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
     // the program must never do is act on a guess, which the files, the
     // text and the flush show.
     if (uses_descriptor(call)) {
+      // The open's own look at the input (is it a plain file?) fails the
+      // open; the next one learns the size, which the text is checked
+      // against: without it the text cannot pass.
       if (role == Role::Input || role == Role::InputOutput)
-        return one_of({804, 805});
+        return one_of({looks_at_input_before(trace, i) == 0 ? 805 : 804});
       if (temp)
         return one_of({clean, 807, 809});
       if (role == Role::TempCopy)
@@ -1096,6 +1111,40 @@ TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
   EXPECT_EQ(framed(kFailed + "Формат файла \"grow.txt\" не поддерживается\n"),
             r.output);
   EXPECT_EQ((std::set<std::string>{"grow.txt"}), dir.names());
+}
+
+// A file that ends before its measured size is not the file that was
+// measured either: strace ends the input's reads early, as a file cut
+// short during the run would, at the first read and after one block.
+TEST(ShrinkingInputTest, RefusedWhenItEndsBeforeItsSize) {
+  if (!strace_works())
+    KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
+  TempDir dir;
+  const std::string text = repeated(kLine866, 80000);
+  const std::vector<std::vector<std::string>> runs = {
+      {"/off", "a.txt"}, {"/off", "a.txt", "old.txt"}, {"a.txt", "new.txt"}};
+  for (const char* when : {"1", "2"}) {
+    for (const std::vector<std::string>& args : runs) {
+      SCOPED_TRACE(std::string("read ") + when + " ends the input, output " +
+                   args.back());
+      dir.write("a.txt", text);
+      dir.write("old.txt", kOldOutput);
+      RunRequest request;
+      request.prefix = {
+          "strace",    "-f",
+          "-qq",       "-o",
+          "/dev/null", std::string("--inject=read:retval=0:when=") + when};
+      request.program = plain_program();
+      request.args = args;
+      RunResult r = run_program(request);
+      EXPECT_EQ(804 % 256, r.exit_code);
+      EXPECT_EQ(framed(kFailed + "Формат файла \"a.txt\" не поддерживается\n"),
+                r.output);
+      EXPECT_TRUE(text == dir.read("a.txt")) << "the input changed";
+      EXPECT_EQ(kOldOutput, dir.read("old.txt"));
+      EXPECT_EQ((std::set<std::string>{"a.txt", "old.txt"}), dir.names());
+    }
+  }
 }
 
 // The figures of all scenarios together, when more than one ran.
