@@ -1,5 +1,7 @@
 #include "convert/block.h"
 
+#include "convert/block_tiers.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -238,7 +240,36 @@ bool cpu_has_avx512() {
 #endif
 #endif  // __SSE2__
 
+// What the wide paths leave, a byte at a time; stops at the first byte
+// that breaks the rules.
+size_t recode_bytes(const unsigned char* table, unsigned char* data,
+                    size_t size, unsigned char* previous,
+                    uint64_t* line_feeds) {
+  size_t i = 0;
+  for (; i < size; ++i) {
+    unsigned char c = data[i];
+    if (c <= 0x1A) {
+      if (c == 0 || c == 0x1A || (c == '\n' && *previous != '\r'))
+        break;
+      *line_feeds += c == '\n';
+    }
+    *previous = c;
+    data[i] = table[c];
+  }
+  return i;
+}
+
 }  // namespace
+
+// The paths run widest first, AVX-512, AVX2 and SSE2 where the build and
+// the processor have them, each taking over where the one before stopped;
+// the byte loop takes the rest.  Each checks and recodes whole steps of
+// its width, and stops only at a step that holds a byte breaking the rules
+// or where less than a step is left: on clean text it takes every whole
+// step, a CR LF split between two steps (or between this block and the one
+// before) included.  A path that stopped early anyway would give the same
+// text, the narrower ones doing the rest, only slower: the tests hold each
+// path alone to this (block_tiers.h).
 
 bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size) {
@@ -260,16 +291,9 @@ bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
   // The rest of a block, or all of it, 16 bytes a step.
   i += recode_wide(runs, table, data + i, size - i, &previous, &line_feeds);
 #endif
-  for (; i < size; ++i) {
-    unsigned char c = data[i];
-    if (c <= 0x1A) {
-      if (c == 0 || c == 0x1A || (c == '\n' && previous != '\r'))
-        return false;
-      line_feeds += c == '\n';
-    }
-    previous = c;
-    data[i] = table[c];
-  }
+  i += recode_bytes(table, data + i, size - i, &previous, &line_feeds);
+  if (i < size)
+    return false;
   scan->bytes += size;
   scan->line_feeds += line_feeds;
   scan->last = previous;
@@ -280,4 +304,70 @@ uint64_t line_count(const TextScan& scan) {
   if (scan.bytes == 0)
     return 0;
   return scan.line_feeds + (scan.last == '\n' ? 0 : 1);
+}
+
+bool tier_available(RecodeTier tier) {
+  switch (tier) {
+    case RecodeTier::Avx512:
+#ifdef KIRTRAN_HAVE_AVX512_PATH
+      return cpu_has_avx512();
+#else
+      return false;
+#endif
+    case RecodeTier::Avx2:
+#ifdef KIRTRAN_HAVE_AVX2_PATH
+      return cpu_has_avx2();
+#else
+      return false;
+#endif
+    case RecodeTier::Sse2:
+#ifdef __SSE2__
+      return true;
+#else
+      return false;
+#endif
+    case RecodeTier::Bytes:
+      return true;
+  }
+  return false;
+}
+
+size_t tier_step(RecodeTier tier) {
+  switch (tier) {
+    case RecodeTier::Avx512:
+      return 64;
+    case RecodeTier::Avx2:
+      return 32;
+    case RecodeTier::Sse2:
+      return 16;
+    case RecodeTier::Bytes:
+      return 1;
+  }
+  return 1;
+}
+
+size_t recode_with_tier(RecodeTier tier, Direction direction,
+                        unsigned char* data, size_t size,
+                        unsigned char* previous, uint64_t* line_feeds) {
+  const unsigned char* table = recode_table(direction);
+  switch (tier) {
+#ifdef KIRTRAN_HAVE_AVX512_PATH
+    case RecodeTier::Avx512:
+      return recode_wide_avx512(table, data, size, previous, line_feeds);
+#endif
+#ifdef KIRTRAN_HAVE_AVX2_PATH
+    case RecodeTier::Avx2:
+      return recode_wide_avx2(table, data, size, previous, line_feeds);
+#endif
+#ifdef __SSE2__
+    case RecodeTier::Sse2:
+      return recode_wide(
+          direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns,
+          table, data, size, previous, line_feeds);
+#endif
+    case RecodeTier::Bytes:
+      return recode_bytes(table, data, size, previous, line_feeds);
+    default:
+      return 0;  // not in this build
+  }
 }
