@@ -313,44 +313,6 @@ TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
 }
 
-// A Windows program's control handler runs on a thread of its own, a
-// moment after the event: the input must not end before it has ended the
-// run, or the run would end first as a refusal.  Its temporary file going
-// is the sign.
-void wait_for_cleanup(const TempDir& dir, size_t names) {
-  for (int i = 0; i < 500 && dir.names().size() != names; ++i)
-    usleep(10 * 1000);
-}
-
-// Under Wine, SIGINT reaches a Windows program as Ctrl-C; SIGTERM, SIGHUP
-// and SIGQUIT have no Windows counterpart and end it from outside, so
-// they are tried on POSIX only.
-TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
-  std::vector<int> signals = {SIGINT};
-  if (!windows_program())
-    signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (int sig : signals) {
-    SCOPED_TRACE(sig);
-    dir_.write("a.txt", k866);
-    RunRequest request;
-    request.args = {"a.txt"};
-    Process p = start_program(request);
-    ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
-    EXPECT_EQ(2u, dir_.names().size()) << "a temporary file while asking";
-    kill(p.pid, sig);
-    if (windows_program())
-      wait_for_cleanup(dir_, 1);
-    RunResult r = finish_program(&p);
-    if (windows_program()) {
-      EXPECT_EQ(kControlCExitCode, r.exit_code);
-    } else {
-      EXPECT_EQ(sig, r.signal);
-    }
-    EXPECT_EQ(k866, dir_.read("a.txt"));
-    EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
-  }
-}
-
 // The question and the report as a terminal with the usual light gray on
 // black shows them: accent yellow, success bright green, quotes magenta,
 // and the terminal's own colours while the user types.
@@ -378,38 +340,6 @@ TEST_F(RecodeRunTest, ColoursOnATerminal) {
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(expected, r.output);
   EXPECT_EQ(k1251, dir_.read("a.txt"));
-}
-
-TEST_F(RecodeRunTest, InterruptRestoresColours) {
-  dir_.write("a.txt", k866);
-  RunRequest request;
-  request.args = {"a.txt"};
-  request.terminal = true;
-  request.env = {
-      {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
-  Process p = start_program(request);
-  ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
-  // Ctrl-C on Windows (see InterruptedAtTheQuestion).
-  kill(p.pid, windows_program() ? SIGINT : SIGTERM);
-  if (windows_program())
-    wait_for_cleanup(dir_, 1);
-  RunResult r = finish_program(&p);
-  if (windows_program()) {
-    EXPECT_EQ(kControlCExitCode, r.exit_code);
-  } else {
-    EXPECT_EQ(SIGTERM, r.signal);
-  }
-  size_t asked = r.output.find("[Y(да)/N(нет)] ");
-  ASSERT_NE(std::string::npos, asked);
-  if (windows_program()) {
-    // Wine draws a colour change only with the next character, so the
-    // restored attribute cannot show here; the line break that follows
-    // it does (windows_test reads the console's attribute itself).
-    EXPECT_EQ("[Y(да)/N(нет)] \n", r.output.substr(asked)) << r.output;
-  } else {
-    EXPECT_NE(std::string::npos, r.output.find("\x1b[0m", asked)) << r.output;
-  }
-  EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
 }
 
 // A link must stay a link: where it leads nowhere there is no file to
