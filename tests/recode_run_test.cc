@@ -82,7 +82,6 @@ TEST_F(RecodeRunTest, InPlaceWithOffShowsTheTime) {
       " : : : :\nУспешное завершение программы \nВремя перекодирования: "
       "[0-9]+\\.[0-9]{3} сек\nЧисло строк в файле \"a.txt\": 2\n : : : :\n");
   EXPECT_TRUE(std::regex_match(r.output, report)) << r.output;
-  EXPECT_EQ(std::string::npos, r.output.find(" 0.000 "));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
 }
 

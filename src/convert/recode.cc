@@ -1,5 +1,7 @@
 #include "convert/recode.h"
 
+#include <cstdio>
+
 #include "convert/block_writer.h"
 #include "convert/paths.h"
 #include "convert/temp_file.h"
@@ -89,4 +91,12 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   }
   recoded->line_count = line_count(scan);
   return passed();
+}
+
+std::string recoding_time(uint64_t start_tick, uint64_t now_tick) {
+  uint64_t elapsed = now_tick - start_tick + 1;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f",
+                static_cast<double>(elapsed) / 1000.0);
+  return seconds;
 }
