@@ -192,6 +192,53 @@ struct Scenario {
   }
 };
 
+// A line of the table of scenarios below.
+struct ScenarioRow {
+  const char* name;   // of the test
+  const char* title;  // in its report
+  const char* command_line;
+  const char* reply = "";
+  bool output_exists = true;
+  // For a run through a link named on the command line: the file it
+  // leads to.
+  const char* link_target = "";
+  bool acl = false;
+  size_t lines = 10240;
+  bool sampled = false;  // reads and writes tried at both ends only
+};
+
+void PrintTo(const ScenarioRow& row, std::ostream* out) {
+  *out << row.title;
+}
+
+Scenario scenario_from(const ScenarioRow& row) {
+  Scenario s;
+  s.title = row.title;
+  std::istringstream words(row.command_line);
+  std::vector<std::string> names;
+  for (std::string word; words >> word;) {
+    if (word == "/off")
+      s.off = true;
+    else
+      names.push_back(word);
+  }
+  s.input_arg = names.front();
+  s.output_arg = names.back();
+  s.input_file = s.input_arg;
+  s.output_file = s.output_arg;
+  if (*row.link_target != '\0') {
+    s.link = s.input_arg;
+    s.input_file = s.output_file = row.link_target;
+  }
+  s.reply = row.reply;
+  s.output_exists = row.output_exists;
+  s.acl = row.acl;
+  s.lines = row.lines;
+  if (row.sampled)
+    s.sampled = {"read", "write"};
+  return s;
+}
+
 std::string question(const Scenario& s) {
   return std::string(s.input_arg == s.output_arg
                          ? "Заменить файл \""
@@ -658,7 +705,7 @@ bool strace_works() {
   return works == 1;
 }
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
  protected:
   void SetUp() override {
     umask(022);
@@ -957,94 +1004,43 @@ class FaultTest : public ::testing::Test {
   std::set<std::string> names_before_;
 };
 
-TEST_F(FaultTest, InPlaceWithOff) {
-  Scenario s;
-  s.title = "in place with /off";
-  s.off = true;
-  s.input_arg = s.output_arg = s.input_file = s.output_file = "a.txt";
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, ToANewFile) {
-  Scenario s;
-  s.title = "to a new file";
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "new.txt";
-  s.output_exists = false;
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, ToAnExistingFileAfterYes) {
-  Scenario s;
-  s.title = "to an existing file after y";
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "old.txt";
-  s.reply = "y\n";
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, ToAnExistingFileAfterNo) {
-  Scenario s;
-  s.title = "to an existing file after n";
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "old.txt";
-  s.reply = "n\n";
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, InPlaceThroughALink) {
-  Scenario s;
-  s.title = "in place through a link, after y";
-  s.input_arg = s.output_arg = s.link = "link.txt";
-  s.input_file = s.output_file = "sub/real.txt";
-  s.reply = "y\n";
-  fail_each_call(s);
-}
-
 // strace counts each thread's calls apart: the writer thread's writes
 // would take the same faults as the copy's.  One block keeps them apart.
 const size_t kOneBlockOfLines = 4000;
+// Big enough for the early writeback.
+const size_t kNineMiBOfLines = 9 * 1024 * 1024 / kLine866.size();
 
-TEST_F(FaultTest, ToAnExistingFileOnAnotherFileSystem) {
-  Scenario s;
-  s.lines = kOneBlockOfLines;
-  s.title = "to an existing file on another file system, /off";
-  s.off = true;
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "{other}/old.txt";
-  fail_each_call(s);
+// Each way a run can go: "{other}" stands for a directory on another
+// file system.
+const ScenarioRow kScenarios[] = {
+    {"InPlaceWithOff", "in place with /off", "/off a.txt"},
+    {"ToANewFile", "to a new file", "a.txt new.txt", "", false},
+    {"ToAnExistingFileAfterYes", "to an existing file after y", "a.txt old.txt",
+     "y\n"},
+    {"ToAnExistingFileAfterNo", "to an existing file after n", "a.txt old.txt",
+     "n\n"},
+    {"InPlaceThroughALink", "in place through a link, after y", "link.txt",
+     "y\n", true, "sub/real.txt"},
+    {"ToAnExistingFileOnAnotherFileSystem",
+     "to an existing file on another file system, /off",
+     "/off a.txt {other}/old.txt", "", true, "", false, kOneBlockOfLines},
+    {"ToANewFileOnAnotherFileSystem", "to a new file on another file system",
+     "a.txt {other}/new.txt", "", false, "", false, kOneBlockOfLines},
+    {"InPlaceKeepingAnAcl", "in place with /off, the file with an ACL",
+     "/off a.txt", "", true, "", true},
+    // Reads and writes are many here, and tried only at both ends.
+    {"BigFileInPlace", "a 9 MiB file in place with /off", "/off a.txt", "",
+     true, "", false, kNineMiBOfLines, true},
+};
+
+TEST_P(FaultTest, EachCallFailedInTurn) {
+  fail_each_call(scenario_from(GetParam()));
 }
 
-TEST_F(FaultTest, ToANewFileOnAnotherFileSystem) {
-  Scenario s;
-  s.lines = kOneBlockOfLines;
-  s.title = "to a new file on another file system";
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "{other}/new.txt";
-  s.output_exists = false;
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, InPlaceKeepingAnAcl) {
-  Scenario s;
-  s.title = "in place with /off, the file with an ACL";
-  s.off = true;
-  s.input_arg = s.output_arg = s.input_file = s.output_file = "a.txt";
-  s.acl = true;
-  fail_each_call(s);
-}
-
-// Big enough for the early writeback; reads and writes are many here, and
-// tried only at both ends.
-TEST_F(FaultTest, BigFileInPlace) {
-  Scenario s;
-  s.title = "a 9 MiB file in place with /off";
-  s.off = true;
-  s.input_arg = s.output_arg = s.input_file = s.output_file = "a.txt";
-  s.lines = 9 * 1024 * 1024 / kLine866.size();
-  s.sampled = {"read", "write"};
-  fail_each_call(s);
-}
+INSTANTIATE_TEST_SUITE_P(Scenarios, FaultTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<ScenarioRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A real full disk, not an injected one: the output's file system has no
 // room for the copy that must go beside it.
