@@ -1,17 +1,11 @@
 // The command line, the frame and the path checks, seen from outside.
 #include <gtest/gtest.h>
 
+#include "expected_text.h"
 #include "harness.h"
 #include "temp_dir.h"
 
 namespace {
-
-const std::string kFrame = " : : : :\n";
-const std::string kFailed = "Программа не выполнена\n";
-
-std::string framed(const std::string& body) {
-  return kFrame + body + kFrame;
-}
 
 RunResult run(std::vector<std::string> args, std::string input = "") {
   RunRequest request;
