@@ -38,6 +38,12 @@ trap 'exit 1' INT TERM HUP
 # takes a fraction of a second.
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
+# COM1 is the machine's first serial port, which a container may lack; the
+# tests' COM1 is a device that is always there.  Read at the server's start.
+wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d /dev/null /f \
+  </dev/null >/dev/null 2>&1
+wineserver -k && wineserver -w
+wineserver -p </dev/null >/dev/null 2>&1
 # A console read in a terminal makes Wine start its desktop process, which
 # the first time waits ten seconds for a service; a console program kept
 # waiting in the background keeps that done for all later runs.

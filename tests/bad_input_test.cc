@@ -147,6 +147,9 @@ TEST_F(BadInputTest, BinaryFilesAndOtherEncodings) {
       {"nul-after-1mib.txt", text + std::string(1, '\0') + k866, false},
       {"lf-after-1mib.txt", text + "\n" + k866, false},
       {"dos-eof-inside.txt", text + "\x1a" + k866, false},
+      // One end-of-file mark as the last byte is kept; two are refused.
+      {"dos-eof-at-the-end.txt", text + "\x8f\xe0\x1a", true},
+      {"dos-eof-twice.txt", text + "\x1a\x1a", false},
       // Text of other kinds is still text: recoded byte for byte.
       {"utf8-bom.txt", "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\r\n", true},
       {"every-byte.txt", every_byte, true},
@@ -399,10 +402,10 @@ TEST_F(BadInputTest, LinksThatLeadNowhere) {
 }
 
 // Pipes, devices, sockets and the kernel's files are no text files to
-// replace: refused at once, without waiting for a writer.  Wine shows a
-// FIFO or a Unix device as no file at all: the Windows program refuses it
-// as missing (802); Windows' own devices, NUL or COM1, are refused when
-// opened (805, see windows_test).
+// replace: refused at once, without waiting for a writer or reading a
+// device.  Wine gives a FIFO or a Unix device no attributes, but opens it:
+// the Windows program, as for its own devices (NUL, COM1, see
+// windows_test), finds no disk file there.
 TEST_F(BadInputTest, InputsThatAreNoPlainFiles) {
   if (!runs_natively() && !windows_program())
     GTEST_SKIP() << "FIFOs, devices and /proc: the program runs through a "
@@ -436,14 +439,8 @@ TEST_F(BadInputTest, InputsThatAreNoPlainFiles) {
     SCOPED_TRACE(c.input);
     RunResult r = run({"/off", c.input, "out.txt"}, c.stdin_bytes, 10000);
     EXPECT_FALSE(r.hung) << "still waiting after 10 s";
-    if (windows_program()) {
-      EXPECT_EQ(802 % 256, r.exit_code);
-      EXPECT_EQ(framed(kFailed + "Файл \"" + c.input + "\" не найден\n"),
-                r.output);
-    } else {
-      EXPECT_EQ(805 % 256, r.exit_code);
-      EXPECT_EQ(open_failure(c.input), r.output);
-    }
+    EXPECT_EQ(805 % 256, r.exit_code);
+    EXPECT_EQ(open_failure(c.input), r.output);
     EXPECT_EQ(before, dir_.names());
   }
   close(fed);

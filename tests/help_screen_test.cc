@@ -320,8 +320,8 @@ TEST_F(HelpScreenTest, RepliesThatJustEnd) {
     GTEST_SKIP() << kWindowsStartsCmd;
   // "" is the end of the input without any line: the program ends the
   // offer's line itself, so the shell's prompt starts a line of its own.
-  const char* replies[] = {"\n",   " \n",  "CC\n", "Сс\n",
-                           "C \n", " c\n", "x\n",  ""};
+  const char* replies[] = {"\n",    " \n",    "CC\n", "Сс\n",
+                           "C C\n", "\t\r\n", "x\n",  ""};
   for (const char* reply : replies) {
     SCOPED_TRACE(std::string("reply \"") + reply + "\"");
     RunResult r = run_program(help_run(reply));
@@ -346,6 +346,9 @@ TEST_F(HelpScreenTest, ReplyStartsAShellHere) {
       {"c", true, {{"DISPLAY", ""}}},  // empty is no display
       {"С", true, {{"WAYLAND_DISPLAY", ""}}},
       {"с", false, {}},
+      // Blanks around the letter are nothing; a script may send CR LF.
+      {" C\t", true, {}},
+      {"с \r", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("reply " + c.reply);

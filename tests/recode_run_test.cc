@@ -84,7 +84,13 @@ TEST_F(RecodeRunTest, TheQuestion) {
       {{"a.txt"}, "Y\r\n", replace, 1, true, ""},
       {{"a.txt"}, "yes\nда\n\nY\n", replace, 4, true, ""},
       {{"a.txt"}, "n\n", replace, 1, false, refused},
-      {{"a.txt"}, " y\ny \nд\nN\n", replace, 4, false, refused},
+      {{"a.txt"}, "y y\nд\nN\n", replace, 3, false, refused},
+      // Blanks and tabs around a reply are nothing: cmd's "echo y |"
+      // sends "y " and CR LF.
+      {{"a.txt"}, "y \r\n", replace, 1, true, ""},
+      {{"a.txt"}, " Y\n", replace, 1, true, ""},
+      {{"a.txt"}, "\tn \t\n", replace, 1, false, refused},
+      {{"a.txt"}, " \t\nn\n", replace, 2, false, refused},
       // The end of the input is a refusal, on a line of its own.
       {{"a.txt"}, "", replace, 1, false, "\n" + refused},
       // A last line without its break is still a reply.
@@ -122,7 +128,8 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
   dir_.write("lf.txt", "one\ntwo\n");
   // Not "nul.txt": Windows takes that for its NUL device.
   dir_.write("zero.txt", std::string("a\r\nb\0c\r\n", 8));
-  dir_.write("eof.txt", "a\r\n\x1a");
+  // One 0x1A as the last byte is the DOS end of the file; two are not.
+  dir_.write("eof.txt", "a\r\n\x1a\x1a");
   dir_.write("out.txt", "old");
   struct Case {
     const char* input;
@@ -146,6 +153,33 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
     }
   }
   EXPECT_EQ("one\ntwo\n", dir_.read("lf.txt"));
+}
+
+// DOS editors and "copy con" end a text with one 0x1A: it is kept as it
+// is and counts as no line, in either direction, in place or not.
+TEST_F(RecodeRunTest, EndOfFileMarkIsKept) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, output;
+  } cases[] = {
+      {{"/off", "in.txt", "out.txt"}, k866 + "\x1a", k1251 + "\x1a"},
+      {{"/off", "in.txt"}, k866 + "\x1a", k1251 + "\x1a"},
+      {{"/off", "/dos", "in.txt", "out.txt"},
+       k1251 + "\x1a",
+       k866Back + "\x1a"},
+      {{"/dos", "in.txt"}, k1251 + "\r\n\x1a", k866Back + "\r\n\x1a"},
+  };
+  for (const Case& c : cases) {
+    const std::string& output = c.args.back();
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + output);
+    dir_.write("in.txt", c.input);
+    unlink("out.txt");
+    RunResult r = run(c.args, "y\n");
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(lines_report(output, 2)))
+        << r.output;
+    EXPECT_EQ(c.output, dir_.read(output));
+  }
 }
 
 TEST_F(RecodeRunTest, UnreadableInput) {
@@ -203,20 +237,30 @@ TEST_F(RecodeRunTest, OutputThatCannotBeReplaced) {
     std::vector<std::string> args;
     std::string quoted;
   };
+  // No write bit at all is the read-only mark, for root too: the file
+  // is refused on any account, before the question that "y" could only
+  // answer with this failure.
   std::vector<Case> cases = {
       {{"/off", "a.txt", "ro.txt"}, "ro.txt"},
+      {{"a.txt", "ro.txt"}, "ro.txt"},
+      {{"ro.txt"}, "ro.txt"},
       {{"a.txt", "dir"}, "dir"},
       {{"/off", "a.txt", "dir"}, "dir"},
       {{"/off", "a.txt", "/dev/null"}, "/dev/null"},
+      {{"a.txt", "/dev/null"}, "/dev/null"},
   };
   // Windows' own devices; wherever a program opens them, these names
-  // mean the device, in any directory and with any extension.
+  // mean the device, in any directory and with any extension, and in the
+  // device namespace.
   if (windows_program()) {
-    for (const char* device : {"NUL", "con", "COM1", "nul.txt", "dir\\NUL"})
+    for (const char* device : {"NUL", "con", "COM1", "nul.txt", "dir\\NUL",
+                               "\\\\.\\NUL", "\\\\.\\COM1"}) {
       cases.push_back({{"/off", "a.txt", device}, device});
+      cases.push_back({{"a.txt", device}, device});
+    }
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.quoted);
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
     RunResult r = run(c.args, "y\n");
     EXPECT_EQ(809 % 256, r.exit_code);
     EXPECT_EQ(framed(kFailed + "Нет доступа к файлу \"" + c.quoted + "\"\n"),
@@ -224,6 +268,7 @@ TEST_F(RecodeRunTest, OutputThatCannotBeReplaced) {
   }
   EXPECT_EQ("old", dir_.read("ro.txt"));
   EXPECT_EQ(0444u, mode_of("ro.txt"));
+  EXPECT_EQ(k866, dir_.read("a.txt"));
   EXPECT_EQ((std::set<std::string>{"a.txt", "dir", "ro.txt"}), dir_.names());
   EXPECT_TRUE(dir_.names("dir").empty());
 }
@@ -271,6 +316,26 @@ TEST_F(RecodeRunTest, NewFileInAnotherDirectoryGetsTheUsualMode) {
   EXPECT_EQ(k1251, dir_.read("sub/new.txt"));
   EXPECT_EQ(0644u, mode_of("sub/new.txt"));
   EXPECT_EQ((std::set<std::string>{"a.txt", "sub"}), dir_.names());
+}
+
+// A new output at the root, named from it ("/out.txt"; on Windows the
+// root of the current drive).  The copy made beside it is named in the
+// root too, not after a doubled separator, which Windows takes for the
+// start of a network path.
+TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
+  if (access("/", W_OK) != 0)
+    GTEST_SKIP() << "the root directory is not writable here";
+  dir_.write("a.txt", k866);
+  std::string name = "kirtran-test-" + std::to_string(getpid()) + ".txt";
+  RunResult r = run({"a.txt", "/" + name});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  // A separator that starts the path is shown with the name.
+  EXPECT_EQ(framed(kSuccess + lines_report("/" + name, 2)), r.output);
+  EXPECT_EQ(k1251, read_file("/" + name));
+  EXPECT_EQ(0, unlink(("/" + name).c_str()));
+  EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+  for (const std::string& left : dir_.names("/"))
+    EXPECT_NE(0u, left.find("ktr")) << left;
 }
 
 // The temporary file lives in the current directory; an output on another

@@ -139,6 +139,16 @@ TEST_F(WindowsTest, ReplacedFileKeepsItsAttributes) {
   EXPECT_EQ((std::set<std::string>{"a.txt", "b.txt"}), dir_.names());
 }
 
+// The last line of a run's output, where cmd echoes the exit code.
+std::string last_line(const std::string& output) {
+  size_t end = output.find_last_not_of("\n ");
+  if (end == std::string::npos)
+    return "";
+  size_t start = output.rfind('\n', end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return output.substr(start, end + 1 - start);
+}
+
 // A Unix parent sees the low eight bits; a Windows parent, here cmd,
 // sees the whole code.
 TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
@@ -175,12 +185,7 @@ TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
     request.args = {"/c", program + " " + c.args + " & echo %ERRORLEVEL%"};
     request.file_size_limit = c.file_size_limit;
     RunResult r = run_program(request);
-    size_t last = r.output.find_last_not_of("\n ");
-    size_t start = r.output.rfind('\n', last);
-    std::string shown =
-        r.output.substr(start == std::string::npos ? 0 : start + 1,
-                        last - (start == std::string::npos ? 0 : start));
-    EXPECT_EQ(std::to_string(c.code), shown) << r.output;
+    EXPECT_EQ(std::to_string(c.code), last_line(r.output)) << r.output;
   }
   // 806: every temporary name taken.
   dir_.write("a.txt", k866);
@@ -193,6 +198,103 @@ TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
       {"wine"}, "cmd", {"/c", program + " /off a.txt & echo %ERRORLEVEL%"});
   EXPECT_NE(std::string::npos, r.output.find("\n806")) << r.output;
   EXPECT_EQ(k866, dir_.read("a.txt"));
+}
+
+// A drive letter of the test's own for its directory, as a user's Q:
+// would be; gone with the object.
+class DriveLetter {
+ public:
+  DriveLetter(const std::string& letter, const std::string& target) {
+    const char* prefix = getenv("WINEPREFIX");
+    if (prefix == nullptr)
+      return;
+    link_ = std::string(prefix) + "/dosdevices/" + letter + ":";
+    unlink(link_.c_str());
+    if (symlink(target.c_str(), link_.c_str()) != 0)
+      link_.clear();
+  }
+  ~DriveLetter() {
+    if (!link_.empty())
+      unlink(link_.c_str());
+  }
+  bool made() const { return !link_.empty(); }
+
+ private:
+  std::string link_;
+};
+
+// Runs one command line in cmd, in `directory`, and gives the output with
+// the exit code cmd saw on a last line of its own.
+RunResult run_in_cmd(const std::string& directory, const std::string& line) {
+  return run_command(
+      {"wine"}, "cmd",
+      {"/c", "cd /d " + directory + " & " + line + " & echo %ERRORLEVEL%"});
+}
+
+// Outputs named from the root of the current drive, from a drive's own
+// current directory, and through the verbatim prefix: the copy made beside
+// each is named there without a doubled separator.  Q: is the test's
+// directory, the current directory Q:\sub.
+TEST_F(WindowsTest, OutputsNamedFromARootOrADrive) {
+  DriveLetter drive("q", dir_.path());
+  ASSERT_TRUE(drive.made()) << "WINEPREFIX must name the test's Wine prefix";
+  dir_.make_directory("sub");
+  const std::string program = windows_path(program_command().back());
+  struct Case {
+    std::string output;  // as typed
+    std::string file;    // where it lands, in the test's directory
+  } cases[] = {
+      {"\\new.txt", "new.txt"},
+      // Not "/dos" (the README's warning): Wine takes a path that starts
+      // with a slash for a Unix one.
+      {"Q:/slash.txt", "slash.txt"},
+      {"Q:\\root.txt", "root.txt"},
+      {"Q:here.txt", "sub/here.txt"},
+      {"\\\\?\\Q:\\verbatim.txt", "verbatim.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    dir_.write("sub/a.txt", k866);
+    RunResult r = run_in_cmd("Q:\\sub", program + " a.txt " + c.output);
+    EXPECT_EQ("0", last_line(r.output)) << r.output;
+    EXPECT_EQ(k1251, dir_.read(c.file));
+    EXPECT_EQ(k866, dir_.read("sub/a.txt"));
+  }
+  EXPECT_EQ((std::set<std::string>{"new.txt", "root.txt", "slash.txt", "sub",
+                                   "verbatim.txt"}),
+            dir_.names());
+  EXPECT_EQ((std::set<std::string>{"a.txt", "here.txt"}), dir_.names("sub"));
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// cmd's "echo y |" sends "y", a blank and CR LF: an answer all the same.
+TEST_F(WindowsTest, EchoedReplyThroughCmd) {
+  const std::string program = windows_path(program_command().back());
+  const std::string directory = windows_path(dir_.path());
+  struct Case {
+    std::string reply;
+    std::string content;
+  } cases[] = {
+      {"y", k1251},
+      {"Y", k1251},
+      {"n", k866},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    dir_.write("a.txt", k866);
+    RunResult r =
+        run_in_cmd(directory, "echo " + c.reply + " | " + program + " a.txt");
+    EXPECT_EQ("0", last_line(r.output)) << r.output;
+    EXPECT_EQ(1u, count_of(r.output, "[Y(да)/N(нет)]")) << r.output;
+    EXPECT_EQ(c.content, dir_.read("a.txt"));
+  }
 }
 
 // Names with characters outside the ANSI code page (Greek on a Russian
@@ -354,6 +456,9 @@ TEST_F(WindowsTest, HelpScreenStartsACommandWindow) {
   } cases[] = {
       {"C\n", false, true},
       {"c\r\n", false, true},
+      // cmd's "echo C |" sends a blank before the line break.
+      {"C \r\n", false, true},
+      {"\t\xe1 \n", false, true},
       {"\x91\n", false, true},
       {"\xe1\n", false, true},
       {"\n", false, false},
@@ -364,6 +469,7 @@ TEST_F(WindowsTest, HelpScreenStartsACommandWindow) {
       {"С\n", true, true},
       {"с\n", true, true},
       {"c\n", true, true},
+      {" С \n", true, true},
       {"Сс\n", true, false},
   };
   for (const Case& c : cases) {

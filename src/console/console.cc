@@ -31,8 +31,7 @@ Palette make_palette(unsigned background) {
 
 void set_up_palette(Console* console) {
   console->base = platform::read_attributes(console->handle);
-  console->background = console->base & 0xFFF0;
-  console->palette = make_palette(console->background);
+  console->palette = make_palette(console->base & 0xFFF0);
 }
 
 void set_text_attribute(const Console& console, unsigned word) {
@@ -101,4 +100,19 @@ void write_text(const Console& console, const std::string& text) {
 void close_run(const Console& console) {
   set_text_attribute(console, console.base);
   write_text(console, text::kFrameLine);
+}
+
+std::string reply_text(const std::string& line) {
+  size_t end = line.size();
+  if (end > 0 && line[end - 1] == '\n')
+    --end;
+  // A script written on Windows sends CR LF: the CR belongs to the break.
+  if (end > 0 && line[end - 1] == '\r')
+    --end;
+  const char kBlanks[] = " \t";
+  size_t start = line.find_first_not_of(kBlanks);
+  if (start >= end)
+    return std::string();
+  end = line.find_last_not_of(kBlanks, end - 1) + 1;
+  return line.substr(start, end - start);
 }

@@ -22,9 +22,8 @@ struct Palette {
 struct Console {
   platform::ConsoleHandle handle;
   bool colour_enabled;
-  bool terminal;        // a person watches: control bytes would act
-  unsigned base;        // the attributes found at start, restored at the end
-  unsigned background;  // `base` without its foreground
+  bool terminal;  // a person watches: control bytes would act
+  unsigned base;  // the attributes found at start, restored at the end
   Palette palette;
 };
 
@@ -69,6 +68,11 @@ Message failure_message(const Palette& palette, const std::string& before,
 
 // Writes the pieces in order, each after switching to its attribute.
 void show(const Console& console, const Message& message);
+
+// A line typed in reply to a question as the user meant it: without its
+// line break (LF or CR LF) and the blanks and tabs around it.  cmd's
+// "echo y |" sends "y " before the line break.
+std::string reply_text(const std::string& line);
 
 // Writes text in whatever attribute is current.
 void write_text(const Console& console, const std::string& text);

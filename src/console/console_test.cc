@@ -75,4 +75,22 @@ TEST(MessageTest, WithoutPath) {
       m[0].text);
 }
 
+// cmd's "echo y |" sends "y " and CR LF; a line the input ended in has no
+// break at all.
+TEST(ReplyTest, LineBreakAndBlanksAroundAreNothing) {
+  struct Case {
+    std::string line;
+    std::string reply;
+  } cases[] = {
+      {"y\n", "y"},       {"y\r\n", "y"}, {"y", "y"},       {"y \r\n", "y"},
+      {" \ty\t \n", "y"}, {"y\r", "y"},   {"y n\n", "y n"}, {"\n", ""},
+      {" \t\r\n", ""},    {"", ""},       {"да\n", "да"},   {"y\n\n", "y\n"},
+      {"\ry\n", "\ry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.reply, reply_text(c.line));
+  }
+}
+
 }  // namespace

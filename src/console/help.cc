@@ -14,7 +14,8 @@ const unsigned kNote = 0x17;
 
 }  // namespace
 
-bool wants_command_window(const std::string& reply) {
+bool wants_command_window(const std::string& line) {
+  std::string reply = reply_text(line);
   // A UTF-8 terminal sends the Cyrillic letters as two bytes, a console
   // in code page 866 as one.
   return reply == "C" || reply == "c" || reply == "\xD0\xA1" ||

@@ -6,9 +6,10 @@
 
 #include "console/console.h"
 
-// Whether a reply to the help screen's offer asks for a new command
-// window: one character, the Latin or Cyrillic C in either case.
-bool wants_command_window(const std::string& reply);
+// Whether a line typed in reply to the help screen's offer asks for a new
+// command window: the Latin or Cyrillic C in either case, alone but for
+// blanks around it.
+bool wants_command_window(const std::string& line);
 
 // The help screen's texts in their colours, from the title to the offer.
 Message help_screen();

@@ -5,10 +5,13 @@
 namespace {
 
 TEST(HelpTest, RepliesThatOpenAWindow) {
-  const char* yes[] = {"C", "c", "С", "с", "\x91", "\xE1"};
+  // As typed, line break and blanks around it included.
+  const char* yes[] = {"C\n",      "c\r\n",  "С\n",  "с",      "\x91\n",
+                       "\xE1\r\n", "C \r\n", " c\n", "\tС\t\n"};
   for (const char* reply : yes)
     EXPECT_TRUE(wants_command_window(reply)) << reply;
-  const char* no[] = {"", " ", "CC", "C ", " c", "cmd", "Сс", "x", "\xD0"};
+  const char* no[] = {"",      "\n",   " \r\n", "CC\n",   "C C\n",
+                      "cmd\n", "Сс\n", "x\n",   "\xD0\n", "C\n\n"};
   for (const char* reply : no)
     EXPECT_FALSE(wants_command_window(reply)) << reply;
 }

@@ -12,13 +12,25 @@ bool is_separator(char c, const char* separators) {
   return c != '\0' && std::strchr(separators, c) != nullptr;
 }
 
-// Position of the last separator, not looking at position 0; npos if none.
-size_t last_separator(const std::string& path, const char* separators) {
-  for (size_t i = path.size(); i-- > 1;) {
+// Position of the last separator at or after `from`; npos if none.
+size_t last_separator(const std::string& path, const char* separators,
+                      size_t from) {
+  for (size_t i = path.size(); i-- > from;) {
     if (is_separator(path[i], separators))
       return i;
   }
   return std::string::npos;
+}
+
+// The directory part of `path` whose last separator is at `k`: "docs" for
+// "docs/out.txt".  A drive ("C:") or a root ("/", "C:\") and a doubled
+// separator keep their last character, or they would name another
+// directory.
+std::string directory_part(const std::string& path, size_t k,
+                           const char* separators) {
+  if (path[k] != ':' && k > 0 && !is_separator(path[k - 1], separators))
+    return path.substr(0, k);
+  return path.substr(0, k + 1);
 }
 
 // The length of the character at `i`: a whole UTF-8 sequence, or one
@@ -37,7 +49,7 @@ size_t character_length(const std::string& text, size_t i) {
 
 }  // namespace
 
-bool is_plain_file(const std::string& path) {
+bool exists_as_non_directory(const std::string& path) {
   return platform::path_kind(path) == platform::PathKind::File;
 }
 
@@ -46,7 +58,9 @@ bool is_directory(const std::string& path) {
 }
 
 std::string display_name(const std::string& path, const char* separators) {
-  size_t k = last_separator(path, separators);
+  // The first character is never taken for a separator: "\out.txt" is
+  // shown whole.
+  size_t k = last_separator(path, separators, 1);
   std::string name = k == std::string::npos ? path : path.substr(k + 1);
   // Characters, not bytes: a name in UTF-8 is never cut inside one.
   size_t end = 0;
@@ -56,21 +70,36 @@ std::string display_name(const std::string& path, const char* separators) {
 }
 
 std::string output_directory(const std::string& path, const char* separators) {
-  size_t k = last_separator(path, separators);
+  // A separator at the start alone names the root, which always exists.
+  size_t k = last_separator(path, separators, 1);
   if (k == std::string::npos)
     return std::string();
-  // "docs/out.txt" needs "docs"; a drive ("C:") or a root ("C:\") and a
-  // doubled separator keep their last character, or they would name
-  // another directory.
-  if (path[k] != ':' && !is_separator(path[k - 1], separators))
-    return path.substr(0, k);
-  return path.substr(0, k + 1);
+  return directory_part(path, k, separators);
+}
+
+std::string directory_of(const std::string& path, const char* separators) {
+  size_t k = last_separator(path, separators, 0);
+  if (k == std::string::npos)
+    return ".";
+  std::string directory = directory_part(path, k, separators);
+  // "C:" alone is no name a file can follow without joining it; "C:."
+  // is the same directory.
+  if (path[k] == ':')
+    directory += '.';
+  return directory;
+}
+
+std::string join_path(const std::string& directory, const std::string& name,
+                      const char* separators) {
+  if (directory.empty() || is_separator(directory.back(), separators))
+    return directory + name;
+  return directory + separators[0] + name;
 }
 
 Outcome check_paths(const RunOptions& options) {
-  if (!is_plain_file(options.input_path))
+  if (!exists_as_non_directory(options.input_path))
     return failed(ExitCode::InputNotFound, options.input_path);
-  if (is_plain_file(options.output_path))
+  if (exists_as_non_directory(options.output_path))
     return passed();
   std::string directory =
       output_directory(options.output_path, platform::kPathSeparators);

@@ -73,6 +73,71 @@ TEST(PathsTest, LongNameIsCutBetweenCharacters) {
   EXPECT_EQ(std::string(254, 'n') + "\xff", display_name(bytes + "x", "/"));
 }
 
+// Where sibling files of an output are made: the directory as the system
+// can look at it, and a name joined to it without a doubled separator.
+TEST(PathsTest, DirectoryOfAndJoin) {
+  struct Case {
+    const char* separators;
+    std::string path;
+    std::string directory;
+    std::string sibling;  // "k.tmp" joined to the directory
+  } cases[] = {
+      {kWindows, "out.txt", ".", ".\\k.tmp"},
+      {kWindows, "\\out.txt", "\\", "\\k.tmp"},
+      {kWindows, "/dos", "/", "/k.tmp"},
+      {kWindows, "Q:\\out.txt", "Q:\\", "Q:\\k.tmp"},
+      {kWindows, "Q:out.txt", "Q:.", "Q:.\\k.tmp"},
+      {kWindows, "Q:\\sub\\out.txt", "Q:\\sub", "Q:\\sub\\k.tmp"},
+      {kWindows, "sub/out.txt", "sub", "sub\\k.tmp"},
+      {kWindows, "sub\\\\out.txt", "sub\\\\", "sub\\\\k.tmp"},
+      {kWindows, "\\\\server\\share\\out.txt", "\\\\server\\share",
+       "\\\\server\\share\\k.tmp"},
+      {kWindows, "\\\\?\\Q:\\out.txt", "\\\\?\\Q:\\", "\\\\?\\Q:\\k.tmp"},
+      {kWindows, "\\\\?\\Q:\\sub\\out.txt", "\\\\?\\Q:\\sub",
+       "\\\\?\\Q:\\sub\\k.tmp"},
+      {"/", "out.txt", ".", "./k.tmp"},
+      {"/", "/out.txt", "/", "/k.tmp"},
+      {"/", "/home/u/out.txt", "/home/u", "/home/u/k.tmp"},
+      {"/", "sub//out.txt", "sub//", "sub//k.tmp"},
+      {"/", "a:b\\out.txt", ".", "./k.tmp"},
+      {"/", "d:/out.txt", "d:", "d:/k.tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " with " + c.separators);
+    EXPECT_EQ(c.directory, directory_of(c.path, c.separators));
+    EXPECT_EQ(c.sibling, join_path(directory_of(c.path, c.separators), "k.tmp",
+                                   c.separators));
+  }
+}
+
+TEST(PathsTest, JoinNeverDoublesASeparator) {
+  struct Case {
+    const char* separators;
+    std::string directory;
+    std::string joined;  // "k.tmp" joined to it
+  } cases[] = {
+      {kWindows, "", "k.tmp"},
+      {kWindows, "\\", "\\k.tmp"},
+      {kWindows, "Q:\\", "Q:\\k.tmp"},
+      {kWindows, "Q:", "Q:k.tmp"},
+      {kWindows, "Q:/", "Q:/k.tmp"},
+      {kWindows, "\\\\server\\share\\", "\\\\server\\share\\k.tmp"},
+      {kWindows, "\\\\server\\share", "\\\\server\\share\\k.tmp"},
+      {kWindows, "\\\\?\\", "\\\\?\\k.tmp"},
+      {kWindows, "dir", "dir\\k.tmp"},
+      {"/", "", "k.tmp"},
+      {"/", "/", "/k.tmp"},
+      {"/", "dir/", "dir/k.tmp"},
+      {"/", "dir", "dir/k.tmp"},
+      {"/", "d:", "d:/k.tmp"},
+      {"/", "d\\", "d\\/k.tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory + " with " + c.separators);
+    EXPECT_EQ(c.joined, join_path(c.directory, "k.tmp", c.separators));
+  }
+}
+
 class CheckPathsTest : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -113,9 +178,10 @@ TEST_F(CheckPathsTest, OrderAndOutcomes) {
 TEST_F(CheckPathsTest, Predicates) {
   dir_.write("f", "x");
   dir_.make_directory("d");
-  EXPECT_TRUE(is_plain_file("f"));
-  EXPECT_FALSE(is_plain_file("d"));
-  EXPECT_FALSE(is_plain_file("none"));
+  EXPECT_TRUE(exists_as_non_directory("f"));
+  EXPECT_TRUE(exists_as_non_directory("/dev/null"));
+  EXPECT_FALSE(exists_as_non_directory("d"));
+  EXPECT_FALSE(exists_as_non_directory("none"));
   EXPECT_TRUE(is_directory("d"));
   EXPECT_FALSE(is_directory("f"));
   EXPECT_FALSE(is_directory("none"));

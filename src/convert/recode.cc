@@ -8,14 +8,18 @@
 
 namespace {
 
+const unsigned char kEndOfFileMark = 0x1A;
+
 // One pass over the input: read a block, check and recode it, hand it to
 // the writer.  When the text will replace a file it must be on the disk
 // first; starting that while the pass runs leaves little for the final
 // flush.  Reading stops one byte past `expected`: a file still growing is
-// not the one that was measured, and must not fill the disk.
+// not the one that was measured, and must not fill the disk.  DOS editors
+// and "copy con" end a text with one 0x1A: as the file's very last byte it
+// is kept as it is, and is no part of the text (`*end_mark`).
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
                      uint64_t expected, platform::FileHandle temp,
-                     bool write_back, TextScan* scan) {
+                     bool write_back, TextScan* scan, bool* end_mark) {
   BlockWriter writer;
   start_writer(&writer, temp, write_back, expected);
   Outcome outcome = passed();
@@ -41,7 +45,9 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
       break;
     }
     size_t size = static_cast<size_t>(n);
-    if (!recode_block(options.direction, scan, block, size)) {
+    *end_mark = total == expected && block[size - 1] == kEndOfFileMark;
+    if (!recode_block(options.direction, scan, block,
+                      size - (*end_mark ? 1 : 0))) {
       outcome = failed(ExitCode::FormatNotSupported, options.input_path);
       break;
     }
@@ -77,13 +83,14 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   }
 
   TextScan scan;
-  bool replaces_a_file = is_plain_file(options.output_path);
-  Outcome outcome =
-      copy_recoded(options, input, size, recoded->temp, replaces_a_file, &scan);
+  bool end_mark = false;
+  bool replaces_a_file = exists_as_non_directory(options.output_path);
+  Outcome outcome = copy_recoded(options, input, size, recoded->temp,
+                                 replaces_a_file, &scan, &end_mark);
   platform::close_file(input);
   // The last check: a file that shrank while we read it is not what we
   // verified.
-  if (outcome.code == ExitCode::Success && scan.bytes != size)
+  if (outcome.code == ExitCode::Success && scan.bytes + end_mark != size)
     outcome = failed(ExitCode::FormatNotSupported, options.input_path);
   if (outcome.code != ExitCode::Success) {
     discard_temp_file(recoded->temp_name, &recoded->temp);

@@ -84,11 +84,39 @@ TEST_F(RecodePassTest, LinesAcrossBlockBoundaries) {
   }
 }
 
+// A DOS text may end with one 0x1A: it stays as it is, and is no line.
+TEST_F(RecodePassTest, EndOfFileMarkAsTheLastByte) {
+  const std::string block(kWriterBlockSize - 1, '\xa0');
+  const std::string recoded_block(kWriterBlockSize - 1, '\xe0');
+  struct Case {
+    std::string input, output;
+    uint64_t lines;
+  } cases[] = {
+      {"\x8f\r\n\x1a", "\xcf\r\n\x1a", 1},
+      {"\x8f\r\n\xa0\x1a", "\xcf\r\n\xe0\x1a", 2},
+      {"\x1a", "\x1a", 0},
+      // The last byte of a full block, and a read of the mark alone.
+      {block + "\x1a", recoded_block + "\x1a", 1},
+      {block + "\xa0\x1a", recoded_block + "\xe0\x1a", 1},
+      {block + "\r\n\x1a", recoded_block + "\r\n\x1a", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.size());
+    uint64_t lines = 0;
+    EXPECT_EQ(c.output, recoded_bytes(c.input, &lines));
+    EXPECT_EQ(c.lines, lines);
+  }
+}
+
 TEST_F(RecodePassTest, FailuresLeaveNoTemporaryFile) {
   dir_.write("empty.txt", "");
   dir_.write("lf.txt", "a\nb\n");
   dir_.write("nul.txt", "a\r\nb\0\r\n"_b);
-  dir_.write("eof.txt", "a\r\n\x1a");
+  // The end-of-file mark anywhere but as the very last byte, or twice.
+  dir_.write("eof.txt", "a\r\n\x1a\x1a");
+  dir_.write("eof-inside.txt", "a\x1a\r\n");
+  dir_.write("eof-block.txt",
+             std::string(kWriterBlockSize - 1, 'a') + "\x1a" + "b");
   struct Case {
     const char* input;
     ExitCode code;
@@ -97,6 +125,8 @@ TEST_F(RecodePassTest, FailuresLeaveNoTemporaryFile) {
       {"lf.txt", ExitCode::FormatNotSupported},
       {"nul.txt", ExitCode::FormatNotSupported},
       {"eof.txt", ExitCode::FormatNotSupported},
+      {"eof-inside.txt", ExitCode::FormatNotSupported},
+      {"eof-block.txt", ExitCode::FormatNotSupported},
       {"missing.txt", ExitCode::CannotOpenInput},
   };
   std::set<std::string> before = dir_.names();

@@ -12,8 +12,10 @@ const size_t kCopyBlockSize = 128 * 1024;
 
 enum class Answer { Yes, No, NoAnswer };
 
-// A reply to the replace question: exactly "y" or "n", either case.
-Answer parse_answer(const std::string& reply) {
+// A line typed in reply to the replace question: "y" or "n", either case,
+// with nothing else but blanks around it.
+Answer parse_answer(const std::string& line) {
+  std::string reply = reply_text(line);
   if (reply == "y" || reply == "Y")
     return Answer::Yes;
   if (reply == "n" || reply == "N")
@@ -52,9 +54,10 @@ Answer ask_to_replace(const Console& console, const RunOptions& options) {
 // is on the disk.
 Outcome finish_temp_file(platform::FileHandle* file, const std::string& target,
                          bool replacing) {
-  bool ok = replacing ? platform::copy_permissions(*file, target)
-                      : platform::set_default_permissions(
-                            *file, platform::directory_of(target));
+  bool ok = replacing
+                ? platform::copy_permissions(*file, target)
+                : platform::set_default_permissions(
+                      *file, directory_of(target, platform::kPathSeparators));
   ok = ok && (!replacing || platform::flush_to_disk(*file));
   ok = platform::close_file(*file) && ok;
   *file = platform::kNoFile;
@@ -102,7 +105,8 @@ Outcome move_across_devices(const std::string& temp, const std::string& target,
                             bool replacing, const std::string& output_path) {
   std::string second;
   platform::FileHandle file;
-  if (!create_temp_file(platform::directory_of(target) + "/", &second, &file))
+  if (!create_temp_file(directory_of(target, platform::kPathSeparators),
+                        &second, &file))
     return failed(ExitCode::CannotReplaceOutput, output_path);
   Outcome outcome = passed();
   if (!copy_file_data(temp, file))
@@ -121,8 +125,8 @@ Outcome move_across_devices(const std::string& temp, const std::string& target,
 // it is on the same file system, copied beside the target first where not.
 Outcome put_in_place(const std::string& target, bool replacing,
                      const std::string& output_path, RecodedFile* recoded) {
-  if (platform::same_file_system(recoded->temp,
-                                 platform::directory_of(target))) {
+  if (platform::can_rename_into(
+          recoded->temp, directory_of(target, platform::kPathSeparators))) {
     Outcome finished = finish_temp_file(&recoded->temp, target, replacing);
     if (finished.code != ExitCode::Success)
       return finished;
@@ -176,16 +180,17 @@ Outcome replace_output(const Console& console, const RunOptions& options,
     return failed(ExitCode::CannotReplaceOutput, options.output_path);
   }
   bool replacing = info.kind == platform::PathKind::File;
+  // Only a file that "y" would replace is asked about.
+  if (info.kind == platform::PathKind::Directory ||
+      (replacing && (info.read_only || !info.regular))) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    return failed(ExitCode::CannotReplaceOutput, options.output_path);
+  }
   if (!options.no_confirm && replacing &&
       ask_to_replace(console, options) != Answer::Yes) {
     discard_temp_file(recoded->temp_name, &recoded->temp);
     show(console, Message{{console.palette.error, text::kRefused}});
     return passed();
-  }
-  if (info.kind == platform::PathKind::Directory ||
-      (replacing && (info.read_only || !info.regular))) {
-    discard_temp_file(recoded->temp_name, &recoded->temp);
-    return failed(ExitCode::CannotReplaceOutput, options.output_path);
   }
 
   // A link stays a link: the file it leads to takes the new text.

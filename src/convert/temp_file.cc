@@ -3,25 +3,27 @@
 #include <cstdio>
 #include <random>
 
+#include "convert/paths.h"
+
 namespace {
 
 // How many names are tried before giving up.
 const int kTempNameTries = 10;
 
-// The name for candidate `number` (below 10000), after `prefix`.
-std::string temp_name(const std::string& prefix, unsigned number) {
+// The name for candidate `number` (below 10000) in `directory`.
+std::string temp_name(const std::string& directory, unsigned number) {
   char name[16];
   std::snprintf(name, sizeof name, "ktr%04u.tmp", number % 10000);
-  return prefix + name;
+  return join_path(directory, name, platform::kPathSeparators);
 }
 
 }  // namespace
 
-bool create_temp_file(const std::string& prefix, std::string* name,
+bool create_temp_file(const std::string& directory, std::string* name,
                       platform::FileHandle* file) {
   std::mt19937 generator(platform::random_seed());
   for (int i = 0; i < kTempNameTries; ++i) {
-    std::string candidate = temp_name(prefix, generator() % 10000);
+    std::string candidate = temp_name(directory, generator() % 10000);
     // Held so that an interrupt cannot fall between creating the file and
     // registering it for removal.
     platform::hold_interrupts();

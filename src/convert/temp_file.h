@@ -6,10 +6,10 @@
 
 #include "platform/platform.h"
 
-// Creates a new temporary file whose name starts with `prefix` ("" for the
-// current directory).  Every existing name counts as taken; the file is
-// registered for removal on interrupt before this returns.
-bool create_temp_file(const std::string& prefix, std::string* name,
+// Creates a new temporary file in `directory` ("" for the current one).
+// Every existing name counts as taken; the file is registered for removal
+// on interrupt before this returns.
+bool create_temp_file(const std::string& directory, std::string* name,
                       platform::FileHandle* file);
 
 // Closes (when open) and removes a temporary file of ours; an empty name

@@ -156,13 +156,10 @@ bool read_line(std::string* line) {
     if (n <= 0)
       break;
     got_any = true;
+    *line += c;
     if (c == '\n')
       break;
-    *line += c;
   }
-  // A script written on Windows sends CR LF: the CR belongs to the break.
-  if (!line->empty() && line->back() == '\r')
-    line->pop_back();
   return got_any;
 }
 
@@ -448,15 +445,6 @@ TargetInfo target_info(const std::string& path) {
   return info;
 }
 
-std::string directory_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
-
 bool open_for_reading(const std::string& path, FileHandle* file) {
   // Without O_NONBLOCK a FIFO with no writer would block the open for ever.
   int fd = retry([&] {
@@ -591,7 +579,7 @@ bool set_default_permissions(FileHandle file, const std::string& directory) {
   return change_mode(fd, mode);
 }
 
-bool same_file_system(FileHandle file, const std::string& directory) {
+bool can_rename_into(FileHandle file, const std::string& directory) {
   struct stat of_file, of_directory;
   return retry([&] { return fstat(static_cast<int>(file), &of_file); }) == 0 &&
          stat_path(directory, &of_directory) &&

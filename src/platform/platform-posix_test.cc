@@ -151,10 +151,4 @@ TEST(PosixFilesTest, AccessListOfANewFileFromTheDirectoryDefault) {
                                           &mode, &access));
 }
 
-TEST(PosixFilesTest, DirectoryOf) {
-  EXPECT_EQ(".", platform::directory_of("a.txt"));
-  EXPECT_EQ("/", platform::directory_of("/a.txt"));
-  EXPECT_EQ("x/y", platform::directory_of("x/y/a.txt"));
-}
-
 }  // namespace

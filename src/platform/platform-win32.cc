@@ -194,10 +194,8 @@ bool read_console_line(HANDLE input, std::wstring* line) {
       return false;
     got_any = true;
     line->append(buffer, n);
-    if (line->back() == L'\n') {
-      line->pop_back();
+    if (line->back() == L'\n')
       return true;
-    }
   }
 }
 
@@ -212,9 +210,9 @@ bool read_redirected_line(HANDLE input, std::wstring* line) {
     if (!ReadFile(input, &c, 1, &n, nullptr) || n == 0)
       break;
     got_any = true;
+    bytes += c;
     if (c == '\n')
       break;
-    bytes += c;
   }
   *line = wide_from_dos(bytes);
   return got_any;
@@ -291,8 +289,6 @@ bool read_line(std::string* line) {
   std::wstring text;
   bool got_any = is_console(input) ? read_console_line(input, &text)
                                    : read_redirected_line(input, &text);
-  if (!text.empty() && text.back() == L'\r')
-    text.pop_back();
   *line = utf8_from_wide(text.c_str());
   return got_any;
 }
@@ -369,10 +365,6 @@ bool final_path(const std::wstring& path, std::wstring* result) {
   return ok;
 }
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/' || c == ':';
-}
-
 // A disk file, as opposed to a device (NUL, CON, COM1), a pipe or a
 // console.
 bool is_disk_file(const std::wstring& path) {
@@ -384,10 +376,25 @@ bool is_disk_file(const std::wstring& path) {
   return disk;
 }
 
+// The attributes of what `path` names.  A device named in the device
+// namespace (\\.\NUL, \\.\COM1) has none to give, yet opens: it counts as
+// a file with no attribute set.  INVALID_FILE_ATTRIBUTES, the last error
+// telling why, when there is nothing or we may not look.
+DWORD attributes_of(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES || is_absence(GetLastError()))
+    return attributes;
+  HANDLE h = open_to_ask(path);
+  if (h == INVALID_HANDLE_VALUE)
+    return INVALID_FILE_ATTRIBUTES;
+  CloseHandle(h);
+  return 0;
+}
+
 }  // namespace
 
 PathKind path_kind(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+  DWORD attributes = attributes_of(wide_path(path));
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return is_absence(GetLastError()) ? PathKind::Missing : PathKind::Unknown;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory
@@ -397,7 +404,7 @@ PathKind path_kind(const std::string& path) {
 TargetInfo target_info(const std::string& path) {
   TargetInfo info = {PathKind::Unknown, false, false, path};
   std::wstring wide = wide_path(path);
-  DWORD attributes = GetFileAttributesW(wide.c_str());
+  DWORD attributes = attributes_of(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (is_absence(GetLastError()))
       info.kind = PathKind::Missing;
@@ -422,22 +429,6 @@ TargetInfo target_info(const std::string& path) {
   info.regular = info.kind == PathKind::File && is_disk_file(wide);
   info.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   return info;
-}
-
-std::string directory_of(const std::string& path) {
-  size_t k = path.size();
-  while (k > 0 && !is_separator(path[k - 1]))
-    --k;
-  if (k == 0)
-    return ".";
-  // "C:name" lives in the current directory of drive C; "C:.\" names it
-  // so that a file name can follow.
-  if (path[k - 1] == ':')
-    return path.substr(0, k) + ".";
-  // A root ("\", "C:\") keeps its separator.
-  if (k == 1 || path[k - 2] == ':')
-    return path.substr(0, k);
-  return path.substr(0, k - 1);
 }
 
 bool open_for_reading(const std::string& path, FileHandle* file) {
@@ -584,12 +575,12 @@ bool copy_permissions(FileHandle file, const std::string& model) {
 }
 
 bool set_default_permissions(FileHandle, const std::string&) {
-  // The file was made in `directory` itself (see same_file_system), so it
+  // The file was made in `directory` itself (see can_rename_into), so it
   // has what the system gives a new file there.
   return true;
 }
 
-bool same_file_system(FileHandle file, const std::string& directory) {
+bool can_rename_into(FileHandle file, const std::string& directory) {
   // A file renamed into another directory keeps the access list it got
   // where it was made, unlike a file made there.  Only a rename within
   // its own directory is taken; anywhere else the text is copied into a

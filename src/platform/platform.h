@@ -45,8 +45,9 @@ void clear_screen(ConsoleHandle console);
 
 void set_title(ConsoleHandle console, const char* title);
 
-// Reads one line from the standard input, without its line break.
-// False when the input ends before any byte of a line arrived.
+// Reads one line from the standard input as it came, its line break
+// included where it has one.  False when the input ends before any byte
+// of a line arrived.
 bool read_line(std::string* line);
 
 // The program's file name as the user types it, for the usage line.
@@ -104,9 +105,6 @@ struct TargetInfo {
 };
 TargetInfo target_info(const std::string& path);
 
-// The directory part of `path` to create sibling files in ("." for none).
-std::string directory_of(const std::string& path);
-
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
 
@@ -151,9 +149,11 @@ bool copy_permissions(FileHandle file, const std::string& model);
 // Gives `file` what a file newly created in `directory` gets by default.
 bool set_default_permissions(FileHandle file, const std::string& directory);
 
-// Whether `file` could be renamed into `directory` as it is.  False when
-// unsure: the caller then copies, which always works.
-bool same_file_system(FileHandle file, const std::string& directory);
+// Whether `file` could be renamed into `directory` as it is: on the same
+// file system, and on Windows in that very directory (a file keeps the
+// access list it was made with).  False when unsure: the caller then
+// copies, which always works.
+bool can_rename_into(FileHandle file, const std::string& directory);
 
 enum class RenameResult { Done, OtherDevice, Failed };
 
