@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Times kirtran against the plain tools a user would otherwise reach for:
-# cp and dd bs=64K (the floor for writing a new file), dd+mv (the same safe
-# replace done by hand) and iconv (another recoder), on a big generated DOS
-# text and on a tiny one, where start-up cost is all there is.  Ratios are
-# taken between runs of adjacent rounds that stood in the same place (see
-# paired_ratio), then their median: ROUNDS should be even.
+# Times kirtran against the plain tools a user would otherwise reach for,
+# doing what kirtran does: dd bs=64K conv=fsync (a new file written and
+# flushed, the floor for kirtran's new file) and the same + mv (the safe
+# replace done by hand, the floor for in place); cp and iconv (which flush
+# nothing) as information.  On a big generated DOS text, on a tiny one,
+# where start-up and the flushes are all there is, and on a batch of small
+# files through examples/recode-all.sh.  Ratios are taken between runs of
+# adjacent rounds that stood in the same place (see paired_ratio), then
+# their median: ROUNDS should be even.
 #
 #   bench/run.sh [SIZE]        SIZE like 1G (default), 256M, 4M, 1048576
 #
@@ -13,7 +16,10 @@
 #   ROUNDS=6        rounds (even); every command runs once per round
 #   PAUSE=5         seconds of rest for the disk before each big run
 #   SMALL_REPS=200  runs of the 1 KiB case per measurement
+#   BATCH=2000      files of 4 KiB in the batch case
 #   KIRTRAN=path    time this binary instead of building build-release
+#   BASE=path       an older kirtran, timed beside it in the small cases:
+#                   the difference is what the newer one's work costs
 #   WORK=dir        work directory (default bench/out)
 #   KEEP=1          leave the generated and output files in WORK
 #   CXX=c++         compiler for the text generator
@@ -32,7 +38,7 @@ die() {
 }
 
 usage() {
-  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case ${1:-} in
@@ -71,8 +77,10 @@ rounds=${ROUNDS:-6}
 pause=${PAUSE:-5}
 [[ $pause =~ ^[0-9]+$ ]] || die "PAUSE must be a whole number of seconds"
 reps=${SMALL_REPS:-200}
+batch=${BATCH:-2000}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || die "ROUNDS must be a positive number"
 [[ $reps =~ ^[1-9][0-9]*$ ]] || die "SMALL_REPS must be a positive number"
+[[ $batch =~ ^[1-9][0-9]*$ ]] || die "BATCH must be a positive number"
 work=${WORK:-$here/out}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -91,6 +99,11 @@ else
   fi
   kt=$repo/build-release/kirtran
 fi
+base=
+if [[ -n ${BASE:-} ]]; then
+  [[ -x $BASE && -f $BASE ]] || die "BASE=$BASE is not an executable file"
+  base=$(cd "$(dirname "$BASE")" && pwd)/$(basename "$BASE")
+fi
 
 # kirtran writes its temporary file into the current directory, so running
 # from the work directory keeps every file of a run on one file system,
@@ -102,6 +115,7 @@ big_files=(in.txt out.txt f.txt f.txt.new mid.txt mid.out plain.txt
 cleanup() {
   if [[ ${KEEP:-0} != 1 ]]; then
     rm -f -- "${big_files[@]}" small.out.* ktr[0-9]*.tmp
+    rm -rf batch batch.out
   fi
 }
 trap cleanup EXIT
@@ -121,6 +135,10 @@ t0=${EPOCHREALTIME//[!0-9]/}
 "$gen" $((1 << 20)) mid.txt
 "$gen" $((1 << 20)) plain.txt --no-box
 "$gen" 1024 small.txt
+rm -rf batch batch.out
+mkdir batch
+"$gen" 4096 batch/0.txt
+for ((i = 1; i < batch; i++)); do cp batch/0.txt "batch/$i.txt"; done
 t1=${EPOCHREALTIME//[!0-9]/}
 echo "  done in $(awk -v u=$((t1 - t0)) 'BEGIN { printf "%.2f s", u / 1e6 }')"
 
@@ -228,6 +246,18 @@ small_timed() {
   times[$label]+="$((t1 - t0)) "
 }
 
+# The example script over the batch, into a new directory each time.
+batch_timed() {
+  local label=$1 t0 t1
+  rm -rf batch.out
+  sync
+  t0=${EPOCHREALTIME//[!0-9]/}
+  KIRTRAN=$2 sh "$repo/examples/recode-all.sh" batch batch.out >cmd.log 2>&1 ||
+    die "exit code $? from recode-all.sh with $2"
+  t1=${EPOCHREALTIME//[!0-9]/}
+  times[$label]+="$((t1 - t0)) "
+}
+
 # --- the runs ---------------------------------------------------------------
 
 echo "timing: $rounds rounds, big file $(human "$size"), small file 1 KiB x $reps"
@@ -254,7 +284,7 @@ run_c() {
 run_f() {
   rm -f out.txt
   settle
-  timed f dd if=in.txt of=out.txt bs=64K status=none
+  timed f dd if=in.txt of=out.txt bs=64K conv=fsync status=none
 }
 run_d() {
   rm -f f.txt f.txt.new
@@ -291,8 +321,14 @@ for ((r = 1; r <= rounds; r++)); do
 
   small_timed ks "$kt" /off
   small_timed cs cp
+  batch_timed kb "$kt"
+  if [[ -n $base ]]; then
+    small_timed bs "$base" /off
+    batch_timed bb "$base"
+  fi
 done
 rm -f out.txt f.txt f.txt.new small.out.*
+rm -rf batch.out
 
 # --- report ---------------------------------------------------------------
 
@@ -307,7 +343,9 @@ mem() {
 }
 
 declare -A med
-for l in a b c d e f ks cs; do med[$l]=$(median "${times[$l]}"); done
+for l in a b c d e f ks cs kb bs bb; do
+  if [[ -n ${times[$l]:-} ]]; then med[$l]=$(median "${times[$l]}"); fi
+done
 
 # The median of the ratios of runs that stood in the same place of their
 # round.  The big cases swap places every round, and where a run stands
@@ -367,7 +405,7 @@ printf '     %-34s %11s %17s %13s %10s %8s\n' "command" "median" "min-max (s)" "
 row a "kirtran /off IN OUT (new file)"
 row b "kirtran /off F (in place)"
 row c "cp IN OUT"
-row f "dd bs=64K IN OUT"
+row f "dd bs=64K conv=fsync IN OUT"
 row d "dd conv=fsync F F.new && mv"
 row e "iconv -c -f CP866 -t CP1251"
 echo
@@ -379,9 +417,10 @@ for l in a b c f d; do
 done
 echo
 echo "  ratios (median of the ratios of runs in the same place; see the script)"
+printf '    %-42s %6s\n' "kirtran new file / dd conv=fsync (a/f)" "$(paired_ratio a f)"
+printf '    %-42s %6s\n' "kirtran in place / dd conv=fsync+mv (b/d)" "$(paired_ratio b d)"
+echo "  for information: tools that flush nothing"
 printf '    %-42s %6s\n' "kirtran new file / cp          (a/c)" "$(round_ratio a c)"
-printf '    %-42s %6s\n' "kirtran new file / dd bs=64K   (a/f)" "$(paired_ratio a f)"
-printf '    %-42s %6s\n' "kirtran in place / dd+mv       (b/d)" "$(paired_ratio b d)"
 printf '    %-42s %6s\n' "kirtran new file / iconv       (a/e)" "$(round_ratio a e)"
 echo
 echo "  1 KiB file, $reps runs per measurement, each to a new file"
@@ -390,6 +429,22 @@ per_c=$(awk -v u="${med[cs]}" -v n="$reps" 'BEGIN { printf "%.3f", u / n / 1000 
 printf '    %-42s %6s ms per run\n' "kirtran /off small small.out" "$per_k"
 printf '    %-42s %6s ms per run\n' "cp small small.out" "$per_c"
 printf '    %-42s %6s\n' "kirtran / cp" "$(round_ratio ks cs)"
+per_kb=$(awk -v u="${med[kb]}" -v n="$batch" 'BEGIN { printf "%.3f", u / n / 1000 }')
+echo
+echo "  $batch files of 4 KiB through examples/recode-all.sh, into a new directory"
+printf '    %-42s %6s ms per file\n' "kirtran" "$per_kb"
+if [[ -n $base ]]; then
+  echo
+  echo "  against BASE=$base (medians; what the newer one's work costs)"
+  per_bs=$(awk -v u="${med[bs]}" -v n="$reps" 'BEGIN { printf "%.3f", u / n / 1000 }')
+  per_bb=$(awk -v u="${med[bb]}" -v n="$batch" 'BEGIN { printf "%.3f", u / n / 1000 }')
+  printf '    %-42s %6s ms per run, %s more\n' "1 KiB: BASE" "$per_bs" \
+    "$(awk -v a="$per_k" -v b="$per_bs" 'BEGIN { printf "%.3f", a - b }')"
+  printf '    %-42s %6s ms per file, %s more\n' "batch: BASE" "$per_bb" \
+    "$(awk -v a="$per_kb" -v b="$per_bb" 'BEGIN { printf "%.3f", a - b }')"
+  printf '    %-42s %6s\n' "1 KiB: kirtran / BASE" "$(round_ratio ks bs)"
+  printf '    %-42s %6s\n' "batch: kirtran / BASE" "$(round_ratio kb bb)"
+fi
 echo
 echo "  kirtran peak memory (largest max RSS of $rounds runs)"
 if ((have_time)); then

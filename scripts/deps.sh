@@ -9,11 +9,14 @@ set -eu
 what=${1:-test}
 build_packages="cmake make g++ libc6-dev"
 test_packages="$build_packages libgtest-dev strace acl attr clang libclang-rt-14-dev"
-# The manual page's checks, ShellCheck and the Debian package.
+# The manual page's checks, ShellCheck, and the Debian package: built,
+# checked and its smoke test run.
 test_packages="$test_packages groff-base mandoc man-db shellcheck dpkg-dev file"
+test_packages="$test_packages debhelper lintian autopkgtest"
 # The Windows program: cross-built, and run under 32-bit Wine with a Russian
 # locale (OEM code page 866, ANSI 1251).
-windows_packages="g++-mingw-w64-i686-posix wine wine32:i386 locales"
+# icoutils' wrestool reads the program's version resource and manifest.
+windows_packages="g++-mingw-w64-i686-posix wine wine32:i386 locales icoutils"
 test_packages="$test_packages $windows_packages"
 
 case $what in

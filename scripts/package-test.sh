@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the Debian package, checks what it holds and, as root, installs it
-# with dpkg, runs the installed program and its manual page, removes it and
-# checks that nothing is left.  Installs into the running system: a machine
-# that already has kirtran installed is left alone.
+# Builds the Debian package from debian/ with dpkg-buildpackage, holds it
+# to lintian, checks what it holds and, as root, installs it with dpkg,
+# runs the installed program, its manual page and its autopkgtest, removes
+# it and checks that nothing is left.  Installs into the running system: a
+# machine that already has kirtran installed is left alone.
 #
 #   scripts/package-test.sh        (scripts/test.sh runs it after ctest)
 set -eu
@@ -16,15 +17,26 @@ problem() {
   exit 1
 }
 
-cmake -S . -B build-pkg -DKIRTRAN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-cmake --build build-pkg -j2
-rm -f build-pkg/kirtran_*.deb
-(cd build-pkg && cpack -G DEB)
-
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-pkg/CMakeCache.txt)
-deb=build-pkg/kirtran_${version}_$(dpkg --print-architecture).deb
+# dpkg-buildpackage leaves its results beside the source tree: a copy of
+# the tree in build-deb/, without the build directories and git's, keeps
+# them there.
+version=$(dpkg-parsechangelog -S Version)
+arch=$(dpkg --print-architecture)
+rm -rf build-deb
+mkdir -p build-deb/kirtran
+tar -cf - --exclude=./.git --exclude='./build*' --exclude=./bench/out . |
+  tar -xf - -C build-deb/kirtran
+(cd build-deb/kirtran && dpkg-buildpackage -us -uc -b >../build.log 2>&1) ||
+  problem "dpkg-buildpackage failed; see build-deb/build.log"
+deb=build-deb/kirtran_${version}_${arch}.deb
+changes=build-deb/kirtran_${version}_${arch}.changes
 [ -f "$deb" ] || problem "no $deb"
 echo "package-test: built $deb"
+
+# No error or warning; the pedantic and informational tags are shown.
+lintian --pedantic --info --fail-on error,warning "$changes" ||
+  problem "lintian has errors or warnings"
+echo "package-test: lintian: no error, no warning"
 
 # ---- What the package says and holds.
 field() {
@@ -38,13 +50,41 @@ field Description | grep -q 'code pages 866 and 1251' ||
   problem "no description"
 echo "package-test: depends on: $(field Depends)"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for path in ./usr/bin/kirtran ./usr/share/man/man1/kirtran.1 \
-  ./usr/share/doc/kirtran/README.md \
+for path in ./usr/bin/kirtran ./usr/share/man/man1/kirtran.1.gz \
+  ./usr/share/doc/kirtran/README.md.gz \
+  ./usr/share/doc/kirtran/copyright \
+  ./usr/share/doc/kirtran/changelog.gz \
   ./usr/share/doc/kirtran/examples/recode-all.sh \
   ./usr/share/doc/kirtran/examples/recode-all.cmd \
   ./usr/share/doc/kirtran/examples/sample-866.txt; do
   printf '%s\n' "$contents" | grep -qxF "$path" || problem "$path missing"
 done
+# Compressed by debhelper once it grows past 4 KiB.
+printf '%s\n' "$contents" |
+  grep -qxE '\./usr/share/doc/kirtran/CHANGELOG\.md(\.gz)?' ||
+  problem "CHANGELOG.md missing"
+
+# The version of project() in CMakeLists.txt, which the program shows.
+cmake_version=$(sed -n 's/^project(kirtran VERSION \([^ ]*\) .*/\1/p' \
+  CMakeLists.txt)
+[ "$version" = "$cmake_version" ] ||
+  problem "debian/changelog says $version, CMakeLists.txt $cmake_version"
+
+# Linked as Debian's policy asks: dynamically, hardened, stripped.
+unpacked=build-deb/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+program=$unpacked/usr/bin/kirtran
+elf() {
+  LC_ALL=C readelf "$@" "$program"
+}
+elf -h | grep -q 'Type: *DYN' || problem "not a position-independent program"
+elf -l | grep -q INTERP || problem "not dynamically linked"
+elf -l | grep -q GNU_RELRO || problem "no read-only relocations (relro)"
+elf -d | grep -q 'BIND_NOW' || problem "symbols not bound at start (bindnow)"
+elf -S | grep -q '\.symtab' && problem "not stripped"
+grep -q -- '-D_FORTIFY_SOURCE=2' build-deb/build.log ||
+  problem "not compiled with _FORTIFY_SOURCE"
+echo "package-test: dynamically linked, PIE, relro, bindnow, fortify, stripped"
 
 # ---- Installed for real.
 if [ "$(id -u)" != 0 ]; then
@@ -87,6 +127,17 @@ dpkg -L kirtran >"$scratch/files"
 
 [ "$(command -v kirtran)" = /usr/bin/kirtran ] ||
   problem "kirtran on the PATH is $(command -v kirtran || echo nothing)"
+[ "$(kirtran --version)" = "kirtran $version" ] ||
+  problem "kirtran --version says $(kirtran --version)"
+
+# The package's own smoke test, run by autopkgtest on this machine (the
+# null runner) against the installed package.
+autopkgtest --no-built-binaries build-deb/kirtran -- null \
+  >build-deb/autopkgtest.log 2>&1 ||
+  problem "autopkgtest failed; see build-deb/autopkgtest.log"
+grep -q '^smoke  *PASS' build-deb/autopkgtest.log ||
+  problem "autopkgtest did not run the smoke test"
+echo "package-test: autopkgtest smoke test passed"
 
 # The installed sample, recoded in place by the installed program.
 examples=/usr/share/doc/kirtran/examples
@@ -105,7 +156,7 @@ printf 'Привет\r\n' | iconv -f UTF-8 -t CP1251 |
   cmp -s - "$scratch/group/a b.txt" || problem "recode-all.sh did not recode"
 
 if command -v man >/dev/null 2>&1; then
-  [ "$(man -w kirtran)" = /usr/share/man/man1/kirtran.1 ] ||
+  [ "$(man -w kirtran)" = /usr/share/man/man1/kirtran.1.gz ] ||
     problem "man does not find kirtran(1)"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings kirtran 2>&1 >/dev/null)
   [ -z "$warnings" ] || problem "man kirtran warns: $warnings"

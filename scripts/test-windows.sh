@@ -10,15 +10,25 @@ root=$(pwd)
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
   -DKIRTRAN_TESTS=OFF
 cmake --build build-win -j2
-# The Windows package: a ZIP with the program, the README and the scripts.
+# The Windows package: a ZIP with the program, the README, the licence,
+# the changelog and the batch script with its sample, and nothing a
+# Windows user cannot use (no shell script, no manual page).
+rm -f build-win/kirtran-*-win32.zip
 (cd build-win && cpack -G ZIP >/dev/null)
-contents=$(cmake -E tar tf build-win/kirtran-*-win32.zip)
-for f in kirtran.exe README.md recode-all.cmd sample-866.txt; do
-  printf '%s\n' "$contents" | grep -q "/$f\$" || {
-    echo "the ZIP lacks $f"
-    exit 1
-  }
-done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)
+zip=build-win/kirtran-$version-win32.zip
+[ -f "$zip" ] || {
+  echo "no $zip"
+  exit 1
+}
+contents=$(cmake -E tar tf "$zip" | sed -n 's|^[^/]*/||p' | grep -v '^$' |
+  LC_ALL=C sort | tr '\n' ' ')
+expected="CHANGELOG.md LICENSE README.md kirtran.exe recode-all.cmd sample-866.txt "
+[ "$contents" = "$expected" ] || {
+  echo "the ZIP holds: $contents"
+  echo "instead of:    $expected"
+  exit 1
+}
 
 # A Russian Windows: OEM code page 866, ANSI code page 1251.  No Mono or
 # Gecko, no window system, and a prefix of our own, removed at the end.

@@ -272,7 +272,7 @@ TEST_F(NameTest, BlanksPercentSignsAndDashes) {
   for (const std::string& name :
        {std::string("a b.txt"), std::string("it's.txt"),
         std::string("100%.txt"), std::string("%s%n%d%%.txt"),
-        std::string("-a.txt"), std::string("--help"), std::string("-"),
+        std::string("-a.txt"), std::string("--dry-run"), std::string("-"),
         std::string("ktr0001.tmp"), std::string(255, 'n')})
     check_name(name);
 }

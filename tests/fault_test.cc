@@ -304,6 +304,7 @@ enum class Role {
   Temp,       // the temporary file in the current directory
   OtherTemp,  // the second one, beside an output on another file system
   TempCopy,   // a temporary file opened again to copy it
+  OutputDir,  // the output's directory, opened to flush it
   Other,
 };
 
@@ -382,6 +383,10 @@ Trace analyse(std::vector<SysCall> calls, const Classifier& classify) {
     } else if (!call.strings.empty()) {
       role = classify.of_path(call.strings[0]);
     }
+    // The only directory the program opens is the output's.
+    if (kOpens.count(call.name) &&
+        call.args.find("O_DIRECTORY") != std::string::npos)
+      role = Role::OutputDir;
     if (kOpens.count(call.name) && !call.failed() && call.returned &&
         call.result >= 0) {
       Role opened = role;
@@ -409,6 +414,7 @@ const std::set<std::string> kFlushes = {"fsync", "fdatasync"};
 struct Expect {
   bool clean = false;
   bool output_lost = false;  // a message failed to reach the output
+  bool replaced = false;     // a failure that leaves the new text in place
   bool any = false;
   std::set<int> outcomes;
 };
@@ -512,6 +518,15 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
         return anything();  // the directories on the way
     }
   }
+  // After the rename: the new text stays, but no success is reported.
+  if (role == Role::OutputDir) {
+    Expect e = exactly_clean();
+    if (name == "close")
+      return e;
+    e = one_of({807});
+    e.replaced = true;
+    return e;
+  }
   if (kFlushes.count(name) && temp)
     return one_of({807});
   if (name == "close" && temp) {
@@ -569,9 +584,9 @@ std::string attempted_output(const Trace& trace, std::string* shown) {
   return attempted;
 }
 
-// Every rename onto an existing file must take a file whose data was
-// flushed after its last write.
-void check_flush_before_rename(const Scenario& s, const Trace& trace,
+// Every rename of a temporary file, onto an existing file or a new name,
+// must take a file whose data was flushed after its last write.
+void check_flush_before_rename(const Trace& trace,
                                std::vector<std::string>* problems) {
   std::map<int, std::string> fd_path;
   std::map<std::string, bool> flushed;
@@ -590,13 +605,13 @@ void check_flush_before_rename(const Scenario& s, const Trace& trace,
     } else if (call.name == "close") {
       fd_path.erase(fd);
     } else if (kRenames.count(call.name) && !call.failed() &&
-               call.strings.size() >= 2 && s.output_exists &&
+               call.strings.size() >= 2 &&
                (trace.roles[i] == Role::Temp ||
                 trace.roles[i] == Role::OtherTemp)) {
       const std::string& from = call.strings[0];
       if (!flushed[from])
-        problems->push_back("renamed " + from + " onto the existing " +
-                            call.strings[1] + " without flushing it first");
+        problems->push_back("renamed " + from + " to " + call.strings[1] +
+                            " without flushing it first");
     }
   }
 }
@@ -819,8 +834,9 @@ class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
       problems.push_back("showed\n" + r.output + "not as without the fault");
 
     FileState output = state_of(s.output_file);
-    const FileState& expected =
-        outcome == kSucceeded ? new_output_ : old_output_;
+    bool replaced =
+        outcome == kSucceeded || (outcome == 807 && expect.replaced);
+    const FileState& expected = replaced ? new_output_ : old_output_;
     if (!(output == expected))
       problems.push_back("after " + outcome_name(outcome) + " " +
                          s.output_file + " is " + describe(output) +
@@ -832,13 +848,13 @@ class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
 
     std::set<std::string> names = all_names();
     std::set<std::string> expected_names = names_before_;
-    if (outcome == kSucceeded && !s.output_exists)
+    if (replaced && !s.output_exists)
       expected_names.insert(s.output_file);
     for (const std::string& name : names) {
       if (!expected_names.count(name) && !leftovers.count(base_name(name)))
         problems.push_back("left behind: " + name);
     }
-    check_flush_before_rename(s, run.trace, &problems);
+    check_flush_before_rename(run.trace, &problems);
     return problems;
   }
 
@@ -866,11 +882,6 @@ class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
     Run clean = run_traced(s, classify, "");
     std::vector<std::string> problems = check_run(
         s, clean, one_of({s.clean_outcome()}), s.clean_outcome(), "", {});
-    if (!s.output_exists) {
-      for (const SysCall& call : clean.trace.calls)
-        if (kFlushes.count(call.name))
-          problems.push_back("a new output was flushed");
-    }
     ASSERT_TRUE(problems.empty()) << s.title << ", without faults:\n"
                                   << ::testing::PrintToString(problems) << "\n"
                                   << clean.result.output;
@@ -985,6 +996,7 @@ class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
         leftovers->insert(base_name(call.strings[0]));
       Expect one = expect_for(s, trace, i);
       expect.output_lost = expect.output_lost || one.output_lost;
+      expect.replaced = expect.replaced || one.replaced;
       if (one.clean)
         continue;
       expect.clean = false;

@@ -26,6 +26,10 @@ const std::string kNote = "\x1b[0;37;44m";         // 0x17
 
 const std::string kSetTitle = "\x1b]0;DOS 866 <=> WIN 1251\x07";
 const std::string kClear = "\x1b[H\x1b[2J";
+// A POSIX terminal's own title is saved before and given back after, with
+// its own colours.
+const std::string kPushTitle = "\x1b[22;0t";
+const std::string kHandBack = "\x1b[0m\x1b[23;0t";
 
 const std::string kParameters =
     "   /off - перезапись выходного файла без подтверждения;\n"
@@ -42,12 +46,13 @@ const std::string kParameters =
     "   имя выходного файла - необязательный параметр, при его отсутствии\n"
     "                         перезаписывается исходный файл\n"
     "\n";
-const std::string kOffer =
+const std::string kClosingNote =
     "Дополнительно: на сайте автора размещены примеры командных сценариев "
     "(bat, cmd)\n"
     "               перекодирования групп файлов с использованием утилиты "
     "kirtran\n"
-    "\n"
+    "\n";
+const std::string kOffer =
     "Для завершения нажмите [Enter]; для запуска нового окна командной "
     "строки\n"
     "введите [C] и нажмите [Enter] ";
@@ -83,6 +88,7 @@ const Piece kScreen[] = {
     {kName, "имя выходного файла"},
     {kBracket, "]\n\n"},
     {kExplanation, kParameters},
+    {kNote, kClosingNote},
     {kNote, kOffer},
 };
 
@@ -91,7 +97,7 @@ const Piece kScreen[] = {
 // the texts each after its colour (the title line's own colour comes again
 // after the clear), and bright white for what the user types.
 std::string screen(bool colours) {
-  std::string out = colours ? kSetTitle + kFill + kClear : "";
+  std::string out = colours ? kPushTitle + kSetTitle + kFill + kClear : "";
   const std::string* current = nullptr;
   for (const Piece& piece : kScreen) {
     if (colours && current != &piece.colour)
@@ -102,6 +108,17 @@ std::string screen(bool colours) {
   if (colours)
     out += kName;
   return out;
+}
+
+// What "--help" prints: the texts without colours and without the offer,
+// ending with the closing note's last line.
+std::string help_text() {
+  std::string out;
+  for (const Piece& piece : kScreen) {
+    if (piece.text != kOffer)
+      out += text_of(piece.text);
+  }
+  return out.substr(0, out.size() - 1);
 }
 
 // The texts as Wine's console draws them on a terminal after the clear:
@@ -247,12 +264,32 @@ class HelpScreenTest : public ::testing::Test {
 TEST_F(HelpScreenTest, ScreenOnATerminal) {
   RunResult r = run_program(help_run("\n"));
   EXPECT_EQ(0, r.exit_code);
-  // Nothing after the reply: the screen stays blue, no frame line.
+  // No frame line.  After the reply a Windows console stays blue, while a
+  // POSIX terminal gets its colours and title back; the text stays.
   if (windows_program())
     expect_wine_screen(r);
   else
-    EXPECT_EQ(screen(true), r.output);
+    EXPECT_EQ(screen(true) + kHandBack, r.output);
   EXPECT_FALSE(dir_.exists("events"));
+}
+
+// "--help" and "-h" (and "/?" on Windows) only print the texts: no
+// title, no clearing, no colours and no question, on a terminal too.
+TEST_F(HelpScreenTest, HelpOptionsPrintTheTexts) {
+  std::vector<std::string> options = {"--help", "-h"};
+  if (windows_program())
+    options.push_back("/?");
+  for (const std::string& option : options) {
+    for (bool terminal : {false, true}) {
+      SCOPED_TRACE(option + (terminal ? " on a terminal" : " in a pipe"));
+      RunRequest setup = help_run("C\n", terminal);
+      setup.args = {option};
+      RunResult r = run_program(setup);
+      EXPECT_EQ(0, r.exit_code);
+      EXPECT_EQ(help_text(), r.output);
+      EXPECT_FALSE(dir_.exists("events"));
+    }
+  }
 }
 
 TEST_F(HelpScreenTest, SameTextInAPipe) {
@@ -300,16 +337,19 @@ TEST_F(HelpScreenTest, ColoursOnlyWhereTheyShow) {
     }
     switch (c.shows) {
       case kColours:
-        EXPECT_EQ(screen(true), r.output);
+        EXPECT_EQ(screen(true) + kHandBack, r.output);
         break;
       case kPlainText:
         EXPECT_EQ(screen(false), r.output);
         break;
       case kNoColourChanges:
-        // NO_COLOR is about colours: the title and the clear may stay.
-        // Every colour change starts with a reset.
+        // NO_COLOR stops the colours only: the title is still set, and
+        // given back, and the screen still cleared.  Every colour change
+        // starts with a reset.
         EXPECT_EQ(std::string::npos, r.output.find("\x1b[0"));
-        EXPECT_EQ(screen(false), strip_escapes(r.output));
+        EXPECT_EQ(
+            kPushTitle + kSetTitle + kClear + screen(false) + "\x1b[23;0t",
+            r.output);
         break;
     }
   }
@@ -326,7 +366,8 @@ TEST_F(HelpScreenTest, RepliesThatJustEnd) {
     SCOPED_TRACE(std::string("reply \"") + reply + "\"");
     RunResult r = run_program(help_run(reply));
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(screen(true) + (*reply == '\0' ? "\n" : ""), r.output);
+    EXPECT_EQ(screen(true) + kHandBack + (*reply == '\0' ? "\n" : ""),
+              r.output);
     EXPECT_FALSE(dir_.exists("events")) << events();
     forget_runs();
   }
@@ -356,7 +397,9 @@ TEST_F(HelpScreenTest, ReplyStartsAShellHere) {
     setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
     RunResult r = run_program(setup);
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(screen(c.terminal) + kShellReady, r.output);
+    // The terminal's own colours and title come back once the shell ends.
+    EXPECT_EQ(screen(c.terminal) + kShellReady + (c.terminal ? kHandBack : ""),
+              r.output);
     EXPECT_EQ("shell\nread ls\n", events());
     EXPECT_FALSE(dir_.exists("pwned"));
     forget_runs();
@@ -379,8 +422,27 @@ TEST_F(HelpScreenTest, ShellKeepsTheTerminalUntilItEnds) {
   RunResult r = finish_program(&process);
   EXPECT_EQ(0, r.signal);
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ(screen(true) + kShellReady, r.output);
+  EXPECT_EQ(screen(true) + kShellReady + kHandBack, r.output);
   EXPECT_EQ("shell\nread exit\n", events());
+}
+
+// Ctrl-C or a hang-up at the offer ends the program by that signal, but
+// not before the terminal has its colours and title back.
+TEST_F(HelpScreenTest, InterruptAtTheOfferGivesTheTerminalBack) {
+  if (!runs_natively())
+    GTEST_SKIP() << "POSIX signals reach only the program itself; a Windows "
+                    "console keeps its blue after Ctrl-C as after any reply";
+  for (int signal_number : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    Process process = start_program(help_run("", true));
+    // Waiting for the reply, in the colour the user types in.
+    ASSERT_TRUE(wait_for_output(&process, kOffer + kName));
+    kill(process.pid, signal_number);
+    RunResult r = finish_program(&process);
+    EXPECT_EQ(signal_number, r.signal);
+    EXPECT_EQ(screen(true) + kHandBack + "\n", r.output);
+    EXPECT_FALSE(dir_.exists("events"));
+  }
 }
 
 TEST_F(HelpScreenTest, WithoutShellVariableRunsBinSh) {
@@ -398,6 +460,9 @@ TEST_F(HelpScreenTest, WithoutShellVariableRunsBinSh) {
     EXPECT_EQ(0, r.exit_code);
     EXPECT_EQ(screen(true), r.output.substr(0, screen(true).size()));
     EXPECT_NE(std::string::npos, r.output.find("marker-42")) << r.output;
+    EXPECT_EQ(kHandBack,
+              r.output.substr(r.output.size() -
+                              std::min(r.output.size(), kHandBack.size())));
   }
 }
 
@@ -427,7 +492,7 @@ TEST_F(HelpScreenTest, ReplyOpensAWindowOnADesktop) {
     dir_.write("closed", "");  // the user closes the window
     EXPECT_EQ("terminal\nshell\nclosed\n", events_once_closed());
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(screen(true), r.output);
+    EXPECT_EQ(screen(true) + kHandBack, r.output);
     std::vector<std::string> arguments = lines_of(dir_.read("arguments"));
     ASSERT_EQ(5u, arguments.size()) << dir_.read("arguments");
     EXPECT_EQ("-e", arguments[0]);

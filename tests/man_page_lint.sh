@@ -26,10 +26,11 @@ check() {
   fi
 }
 
-# The default device and the two a terminal gets.
-check "groff -ww -z -man" groff -ww -z -man "$page"
-check "groff -ww -z -man -Tutf8" groff -ww -z -man -Tutf8 "$page"
-check "groff -ww -z -man -Tascii" groff -ww -z -man -Tascii "$page"
+# The default device and the two a terminal gets; -t runs tbl, as man
+# does for a page whose first line asks for it.
+check "groff -t -ww -z -man" groff -t -ww -z -man "$page"
+check "groff -t -ww -z -man -Tutf8" groff -t -ww -z -man -Tutf8 "$page"
+check "groff -t -ww -z -man -Tascii" groff -t -ww -z -man -Tascii "$page"
 
 if command -v mandoc >/dev/null 2>&1; then
   out=$(mandoc -T lint "$page" 2>&1)

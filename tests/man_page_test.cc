@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/messages.h"
 #include "console/version.h"
+#include "convert/codepage.h"
 
 namespace {
 
@@ -180,6 +182,145 @@ TEST(ManPageTest, InstalledPageNamesTheVersion) {
       << "no title line";
   EXPECT_NE(std::string::npos,
             page.str().find(" \"kirtran " KIRTRAN_VERSION "\" "));
+}
+
+// ---------------------------------------------------------------- best fit
+
+// A row of a best fit table: the bytes of the source code page and what
+// they become, one byte for all or one for each.
+struct FitRow {
+  std::string line;
+  std::vector<unsigned> from;
+  std::vector<unsigned> to;
+};
+
+struct FitTable {
+  Direction direction;
+  std::vector<FitRow> rows;
+};
+
+// Blank-separated two-digit hexadecimal bytes; empty if anything else.
+std::vector<unsigned> hex_bytes(const std::string& text) {
+  std::istringstream words(text);
+  std::vector<unsigned> bytes;
+  std::string word;
+  while (words >> word) {
+    if (word.size() != 2 ||
+        word.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+      return {};
+    bytes.push_back(std::stoul(word, nullptr, 16));
+  }
+  return bytes;
+}
+
+std::vector<std::string> split(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, separator);)
+    fields.push_back(field);
+  return fields;
+}
+
+// A table whose header starts with "1251" reads 1251; "866", 866.
+bool table_header(const std::string& first, Direction* direction) {
+  std::string word = squeeze(first);
+  if (word != "1251" && word != "866")
+    return false;
+  *direction = word == "1251" ? Direction::WinToDos : Direction::DosToWin;
+  return true;
+}
+
+FitRow fit_row(const std::string& line, const std::string& from,
+               const std::string& to) {
+  return FitRow{line, hex_bytes(from), hex_bytes(to)};
+}
+
+// The manual page's tbl tables: tab-separated, header, rule, rows.
+std::vector<FitTable> man_page_tables() {
+  std::ifstream in(KIRTRAN_MAN_PAGE);
+  std::vector<FitTable> tables;
+  bool inside = false, header = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == ".TS") {
+      inside = header = true;
+      continue;
+    }
+    if (line == ".TE")
+      inside = false;
+    std::vector<std::string> cells = split(line, '\t');
+    if (!inside || cells.size() != 4)
+      continue;
+    if (header) {
+      Direction direction;
+      if (table_header(cells[0], &direction))
+        tables.push_back(FitTable{direction, {}});
+      header = false;
+    } else if (!tables.empty()) {
+      tables.back().rows.push_back(fit_row(line, cells[1], cells[3]));
+    }
+  }
+  return tables;
+}
+
+// The README's Markdown tables of the same form.
+std::vector<FitTable> readme_tables() {
+  std::ifstream in(KIRTRAN_README);
+  std::vector<FitTable> tables;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells = split(line, '|');
+    if (line.empty() || line[0] != '|' || cells.size() != 5) {
+      inside = false;
+      continue;
+    }
+    Direction direction;
+    if (table_header(cells[1], &direction)) {
+      tables.push_back(FitTable{direction, {}});
+      inside = true;
+    } else if (inside && line.compare(0, 4, "|---") != 0) {
+      tables.back().rows.push_back(fit_row(line, cells[2], cells[4]));
+    }
+  }
+  return tables;
+}
+
+// Every row says what the conversion tables do, and together the rows
+// name every byte that does not come back when recoded back.
+void expect_tables_as_recoded(const std::vector<FitTable>& tables) {
+  ASSERT_EQ(2u, tables.size());
+  std::set<Direction> directions;
+  for (const FitTable& table : tables) {
+    directions.insert(table.direction);
+    const unsigned char* forth = recode_table(table.direction);
+    const unsigned char* back = recode_table(
+        table.direction == Direction::DosToWin ? Direction::WinToDos
+                                               : Direction::DosToWin);
+    std::set<unsigned> listed;
+    for (const FitRow& row : table.rows) {
+      SCOPED_TRACE(row.line);
+      ASSERT_FALSE(row.from.empty());
+      ASSERT_TRUE(row.to.size() == 1 || row.to.size() == row.from.size());
+      for (size_t i = 0; i < row.from.size(); ++i) {
+        unsigned to = row.to.size() == 1 ? row.to[0] : row.to[i];
+        EXPECT_EQ(to, forth[row.from[i]]) << std::hex << row.from[i];
+        EXPECT_TRUE(listed.insert(row.from[i]).second) << "listed twice";
+      }
+    }
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+      if (back[forth[byte]] != byte) {
+        EXPECT_EQ(1u, listed.count(byte)) << "not listed: " << std::hex << byte;
+      }
+    }
+  }
+  EXPECT_EQ(2u, directions.size());
+}
+
+TEST(BestFitTablesTest, ManualPageAsTheConversionDoes) {
+  expect_tables_as_recoded(man_page_tables());
+}
+
+TEST(BestFitTablesTest, ReadmeAsTheConversionDoes) {
+  expect_tables_as_recoded(readme_tables());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The command line, the frame and the path checks, seen from outside.
 #include <gtest/gtest.h>
 
+#include "console/version.h"
 #include "expected_text.h"
 #include "harness.h"
 #include "temp_dir.h"
@@ -134,6 +135,41 @@ TEST_F(RunTest, NoColoursWhenAskedOrDumb) {
     EXPECT_EQ(windows_program(), r.output.find('\x1b') != std::string::npos)
         << env.first;
   }
+}
+
+// The usual options ask for something only as the lone parameter and in
+// exactly their spelling; a file of such a name is reached with its
+// directory.  "?" cannot be in a Windows name, so there "/?" is help too.
+TEST_F(RunTest, HelpOptionsOnlyAlone) {
+  RunResult r = run({"--version"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("kirtran " KIRTRAN_VERSION "\n", r.output);
+
+  // Before any file is there: Windows names ignore letter case.
+  for (const char* name : {"--HELP", "-help", "--version=1"}) {
+    r = run({name});
+    EXPECT_EQ(802 % 256, r.exit_code) << name;
+    EXPECT_EQ(framed(kFailed + "Файл \"" + name + "\" не найден\n"), r.output);
+  }
+  r = run({"/?"});
+  if (windows_program()) {
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ(0u, r.output.find("   З Н А К О В Е Р Т\n")) << r.output;
+  } else {
+    EXPECT_EQ(802 % 256, r.exit_code);
+    EXPECT_EQ(framed(kFailed + "Файл \"/?\" не найден\n"), r.output);
+  }
+
+  const std::string text866 = "\x8f\xe0\xa8\xa2\xa5\xe2\r\n";
+  const std::string text1251 = "\xcf\xf0\xe8\xe2\xe5\xf2\r\n";
+  dir_.write("--help", text866);
+  r = run({"./--help"}, "y\n");
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(text1251, dir_.read("--help"));
+  r = run({"/dos", "--help", "-h"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(text866, dir_.read("-h"));
+  EXPECT_EQ((std::set<std::string>{"--help", "-h"}), dir_.names());
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <sstream>
 
+#include "console/version.h"
 #include "convert/codepage.h"
 #include "harness.h"
 #include "temp_dir.h"
@@ -103,6 +105,239 @@ TEST_F(WindowsTest, ConversionTablesAreTheSystems) {
     ++checked;
   }
   EXPECT_EQ(512, checked);
+}
+
+// One call in Wine's trace of the calls into KERNEL32 (WINEDEBUG=+relay).
+struct RelayCall {
+  std::string name;  // "FlushFileBuffers"
+  std::string args;
+  std::string result;  // empty until its "Ret" line
+};
+
+std::vector<RelayCall> kernel32_calls(const std::string& trace) {
+  std::vector<RelayCall> calls;
+  std::map<std::string, std::vector<size_t>> open_calls;  // by thread
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos)
+      continue;
+    std::string thread = line.substr(0, colon);
+    std::string rest = line.substr(colon + 1);
+    if (rest.compare(0, 14, "Call KERNEL32.") == 0) {
+      size_t paren = rest.find('(');
+      size_t end = rest.rfind(") ret=");
+      RelayCall call{rest.substr(14, paren - 14),
+                     rest.substr(paren + 1, end - paren - 1), ""};
+      open_calls[thread].push_back(calls.size());
+      calls.push_back(call);
+    } else if (rest.compare(0, 14, "Ret  KERNEL32.") == 0 &&
+               !open_calls[thread].empty()) {
+      size_t at = rest.find("retval=");
+      calls[open_calls[thread].back()].result = rest.substr(at + 7, 8);
+      open_calls[thread].pop_back();
+    }
+  }
+  return calls;
+}
+
+// The first string argument as Wine shows it: L"name" -> name.
+std::string first_name(const std::string& args) {
+  size_t start = args.find("L\"");
+  if (start == std::string::npos)
+    return "";
+  start += 2;
+  return args.substr(start, args.find('"', start) - start);
+}
+
+// Every file that is moved onto the output was flushed after its last
+// write, and moved with MOVEFILE_WRITE_THROUGH: the rename is on the disk
+// when the call returns, and the success report comes after it.
+std::vector<std::string> unflushed_moves(const std::vector<RelayCall>& calls) {
+  std::vector<std::string> problems;
+  std::map<std::string, std::string> handle_of;          // name -> handle
+  std::map<std::string, size_t> last_write, last_flush;  // handle -> index
+  size_t moves = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const RelayCall& c = calls[i];
+    std::string handle = c.args.substr(0, 8);
+    if (c.name == "CreateFileW")
+      handle_of[first_name(c.args)] = c.result;
+    else if (c.name == "WriteFile")
+      last_write[handle] = i;
+    else if (c.name == "FlushFileBuffers" && c.result == "00000001")
+      last_flush[handle] = i;
+    if (c.name != "MoveFileExW")
+      continue;
+    ++moves;
+    std::string from = first_name(c.args);
+    std::string h = handle_of[from];
+    unsigned long flags =
+        std::stoul(c.args.substr(c.args.rfind(',') + 1), nullptr, 16);
+    if (!(flags & 0x8))
+      problems.push_back("moved " + from + " without MOVEFILE_WRITE_THROUGH");
+    if (!last_flush.count(h) || last_flush[h] < last_write[h])
+      problems.push_back("moved " + from + " without flushing it first");
+  }
+  if (moves == 0)
+    problems.push_back("no MoveFileExW in the trace");
+  return problems;
+}
+
+TEST_F(WindowsTest, OutputFlushedBeforeAMoveThatWritesThrough) {
+  dir_.make_directory("sub");
+  const std::vector<std::vector<std::string>> runs = {
+      {"a.txt", "new.txt"},
+      {"/off", "a.txt", "old.txt"},
+      {"/off", "a.txt"},
+      // Copied beside an output in another directory first.
+      {"a.txt", "sub\\new.txt"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args.back());
+    dir_.write("a.txt", k866);
+    dir_.write("old.txt", "old");
+    unlink("new.txt");
+    unlink("sub/new.txt");
+    RunResult r = run_command(
+        {"sh", "-c", "WINEDEBUG=+relay exec wine \"$@\" 2>relay.txt", "sh"},
+        program_command().back(), args);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    std::vector<std::string> problems =
+        unflushed_moves(kernel32_calls(dir_.read("relay.txt")));
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  }
+}
+
+// A resource of kirtran.exe as the file holds it, read by icoutils'
+// wrestool; `type` is the resource type's number.
+std::string resource(int type) {
+  RunResult r =
+      run_command({}, "wrestool",
+                  {"--extract", "--raw", "--type=" + std::to_string(type),
+                   program_command().back()});
+  EXPECT_EQ(0, r.exit_code) << "wrestool (icoutils) is needed";
+  return r.raw_output;
+}
+
+// ASCII text as the UTF-16 the version resource holds its strings in.
+std::string utf16(const std::string& ascii) {
+  std::string wide;
+  for (char c : ascii) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
+// A string of the version resource's table: the value after its key, the
+// key's terminating zero and the padding to a four-byte boundary.
+std::string version_string(const std::string& info, const std::string& key) {
+  size_t at = info.find(utf16(key) + std::string(2, '\0'));
+  if (at == std::string::npos)
+    return "(no " + key + ")";
+  size_t value = (at + (key.size() + 1) * 2 + 3) / 4 * 4;
+  std::string text;
+  for (size_t i = value; i + 1 < info.size() && info[i] != '\0'; i += 2)
+    text += info[i];
+  return text;
+}
+
+// The numbers of the fixed part (VS_FIXEDFILEINFO): file version, then
+// product version, each as major.minor.patch.build.
+std::string fixed_versions(const std::string& info) {
+  size_t at = info.find("\xbd\x04\xef\xfe");
+  if (at == std::string::npos || at + 24 > info.size())
+    return "(no fixed part)";
+  auto word = [&](size_t offset) {
+    const unsigned char* p =
+        reinterpret_cast<const unsigned char*>(info.data() + at + offset);
+    return std::to_string(p[0] | p[1] << 8);
+  };
+  // Each version is two 32-bit numbers, each of two 16-bit halves, the
+  // high half first in meaning and second in the file.
+  return word(10) + "." + word(8) + "." + word(14) + "." + word(12) + " " +
+         word(18) + "." + word(16) + "." + word(22) + "." + word(20);
+}
+
+// Explorer's properties and installers read the version resource; the
+// manifest keeps the program from elevation prompts and file
+// virtualisation, names the Windows versions it was made for, and lets
+// it use names longer than 260 characters where the system allows them.
+TEST_F(WindowsTest, VersionResourceAndManifest) {
+  const std::string info = resource(16);  // RT_VERSION
+  const std::string numbers = KIRTRAN_VERSION ".0";
+  EXPECT_EQ(numbers + " " + numbers, fixed_versions(info));
+  EXPECT_EQ(KIRTRAN_VERSION, version_string(info, "FileVersion"));
+  EXPECT_EQ(KIRTRAN_VERSION, version_string(info, "ProductVersion"));
+  EXPECT_EQ("kirtran", version_string(info, "ProductName"));
+  EXPECT_EQ("kirtran.exe", version_string(info, "OriginalFilename"));
+  EXPECT_NE(
+      std::string::npos,
+      version_string(info, "FileDescription").find("code pages 866 and 1251"));
+  EXPECT_NE(std::string::npos,
+            version_string(info, "LegalCopyright").find("MIT License"));
+
+  const std::string manifest = resource(24);  // RT_MANIFEST
+  const char* expected[] = {
+      "version=\"" KIRTRAN_VERSION ".0\"",
+      "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+      "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+      "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+      "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
+      "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+      "WindowsSettings\">true</longPathAware>",
+  };
+  for (const char* part : expected)
+    EXPECT_NE(std::string::npos, manifest.find(part)) << part;
+}
+
+// Names longer than 260 characters, relative and whole: Windows 10 and
+// later allow them to a program that says it is long path aware; Wine
+// always does.
+TEST_F(WindowsTest, NamesLongerThan260Characters) {
+  std::string deep;
+  for (int level = 0; level < 6; ++level) {
+    deep += (level ? "/" : "") + std::string("каталог-") +
+            std::string(40, static_cast<char>('a' + level));
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+  }
+  const std::string whole = windows_path(dir_.path() + "/" + deep);
+  size_t characters = 0;
+  for (char c : whole + "\\письмо.txt")
+    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  ASSERT_GT(characters, 300u);
+
+  dir_.write(deep + "/письмо.txt", k866);
+  RunResult r = run({"/off", deep + "/письмо.txt"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(k1251, dir_.read(deep + "/письмо.txt"));
+  r = run({"/dos", whole + "\\письмо.txt", whole + "\\назад.txt"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(framed(kSuccess + lines_report("назад.txt", 2)), r.output);
+  EXPECT_EQ("\x8f\xe0\xa8\xa2\xa5\xe2\r\n--\xbf",
+            dir_.read(deep + "/назад.txt"));
+}
+
+// "?" is a wildcard too: at a drive whose root holds a one-letter name,
+// the start-up code expands "/?" to that name.  The typed "/?" still asks
+// for help.
+TEST_F(WindowsTest, SlashQuestionAtADriveWithOneLetterNames) {
+  const char* prefix = getenv("WINEPREFIX");
+  ASSERT_NE(nullptr, prefix) << "WINEPREFIX not set";
+  const std::string one_letter = std::string(prefix) + "/drive_c/q";
+  ASSERT_EQ(0, mkdir(one_letter.c_str(), 0755));
+  RunRequest request;
+  request.prefix = {"wine"};
+  request.program = "cmd";
+  request.args = {
+      "/c", "cd /d C:\\ & " + windows_path(program_command().back()) + " /?"};
+  RunResult r = run_program(request);
+  rmdir(one_letter.c_str());
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(0u, r.output.find("   З Н А К О В Е Р Т\n")) << r.output;
 }
 
 // Redirected, the report is DOS text: code page 866, CR LF line breaks,

@@ -22,7 +22,10 @@ bool wants_command_window(const std::string& line) {
          reply == "\xD1\x81" || reply == "\x91" || reply == "\xE1";
 }
 
-Message help_screen() {
+namespace {
+
+// Everything but the offer.
+Message help_texts() {
   Message m;
   append(&m, kFill, text::kHelpTitle);
   append(&m, kDescription, text::kHelpDescription);
@@ -40,11 +43,30 @@ Message help_screen() {
   append(&m, kName, text::kUsageOutputName);
   append(&m, kBracket, "]\n\n");
   append(&m, kExplanation, text::kHelpParameters);
+  append(&m, kNote, text::kHelpNote);
+  return m;
+}
+
+}  // namespace
+
+Message help_screen() {
+  Message m = help_texts();
   append(&m, kNote, text::kHelpOffer);
   return m;
 }
 
+std::string help_text() {
+  std::string text;
+  for (const Piece& piece : help_texts())
+    text += piece.text;
+  // The screen's last empty line only parts the note from the offer.
+  while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+    text.pop_back();
+  return text;
+}
+
 void run_help_screen(const Console& console) {
+  platform::guard_help_screen(console.handle, console.colour_enabled);
   platform::set_title(console.handle, text::kWindowTitle);
   set_text_attribute(console, kFill);
   clear_screen(console);
@@ -53,10 +75,13 @@ void run_help_screen(const Console& console) {
   std::string reply;
   if (!platform::read_line(&reply)) {
     // Nothing typed: the cursor still waits after the offer, and the
-    // shell's prompt would follow on the same line.
+    // shell's prompt would follow on the same line.  The terminal's own
+    // colours first, so the new line is not blue.
+    platform::hand_back_terminal(console.handle, console.colour_enabled);
     write_text(console, "\n");
     return;
   }
   if (wants_command_window(reply))
     platform::start_command_window();
+  platform::hand_back_terminal(console.handle, console.colour_enabled);
 }

@@ -14,8 +14,13 @@ bool wants_command_window(const std::string& line);
 // The help screen's texts in their colours, from the title to the offer.
 Message help_screen();
 
+// The same texts without colours and without the offer, as "--help"
+// prints them.
+std::string help_text();
+
 // Shows the help screen, reads the reply and starts a command window
-// when asked to.  Leaves the console blue: the new window continues it.
+// when asked to.  A Windows console stays blue, as the new window
+// continues it; a POSIX terminal gets its own colours and title back.
 void run_help_screen(const Console& console);
 
 #endif  // KIRTRAN_CONSOLE_HELP_H_

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "convert/block_writer.h"
-#include "convert/paths.h"
 #include "convert/temp_file.h"
 
 namespace {
@@ -11,17 +10,17 @@ namespace {
 const unsigned char kEndOfFileMark = 0x1A;
 
 // One pass over the input: read a block, check and recode it, hand it to
-// the writer.  When the text will replace a file it must be on the disk
-// first; starting that while the pass runs leaves little for the final
-// flush.  Reading stops one byte past `expected`: a file still growing is
-// not the one that was measured, and must not fill the disk.  DOS editors
-// and "copy con" end a text with one 0x1A: as the file's very last byte it
-// is kept as it is, and is no part of the text (`*end_mark`).
+// the writer.  The text must be on the disk before it takes any name;
+// starting that while the pass runs leaves little for the final flush.
+// Reading stops one byte past `expected`: a file still growing is not the
+// one that was measured, and must not fill the disk.  DOS editors and
+// "copy con" end a text with one 0x1A: as the file's very last byte it is
+// kept as it is, and is no part of the text (`*end_mark`).
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
                      uint64_t expected, platform::FileHandle temp,
-                     bool write_back, TextScan* scan, bool* end_mark) {
+                     TextScan* scan, bool* end_mark) {
   BlockWriter writer;
-  start_writer(&writer, temp, write_back, expected);
+  start_writer(&writer, temp, true, expected);
   Outcome outcome = passed();
   uint64_t total = 0;
   for (;;) {
@@ -84,9 +83,8 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
 
   TextScan scan;
   bool end_mark = false;
-  bool replaces_a_file = exists_as_non_directory(options.output_path);
-  Outcome outcome = copy_recoded(options, input, size, recoded->temp,
-                                 replaces_a_file, &scan, &end_mark);
+  Outcome outcome =
+      copy_recoded(options, input, size, recoded->temp, &scan, &end_mark);
   platform::close_file(input);
   // The last check: a file that shrank while we read it is not what we
   // verified.

@@ -50,15 +50,15 @@ Answer ask_to_replace(const Console& console, const RunOptions& options) {
 }
 
 // Gives the finished temporary file the output's permissions (or a new
-// file's) and closes it; an existing file is only replaced by data that
-// is on the disk.
+// file's), flushes and closes it: no name, old or new, ever takes data
+// that is not on the disk yet.
 Outcome finish_temp_file(platform::FileHandle* file, const std::string& target,
                          bool replacing) {
   bool ok = replacing
                 ? platform::copy_permissions(*file, target)
                 : platform::set_default_permissions(
                       *file, directory_of(target, platform::kPathSeparators));
-  ok = ok && (!replacing || platform::flush_to_disk(*file));
+  ok = ok && platform::flush_to_disk(*file);
   ok = platform::close_file(*file) && ok;
   *file = platform::kNoFile;
   return ok ? passed() : failed(ExitCode::CannotWriteTemp);
@@ -97,6 +97,16 @@ bool copy_file_data(const std::string& from, platform::FileHandle to) {
   return ok;
 }
 
+// The rename is on the disk only once the target's directory is: until
+// then a power cut may bring the old file back, or lose a new name.  The
+// text is in place already, but success is never reported without it.
+Outcome make_rename_durable(const std::string& target) {
+  if (platform::flush_directory(
+          directory_of(target, platform::kPathSeparators)))
+    return passed();
+  return failed(ExitCode::CannotWriteTemp);
+}
+
 // A rename cannot cross file systems: the text goes into a second
 // temporary file beside the target first, and that one is renamed.  Not
 // being able to put a file there is a matter of access; failing to fill
@@ -116,9 +126,11 @@ Outcome move_across_devices(const std::string& temp, const std::string& target,
   if (outcome.code == ExitCode::Success &&
       move_into_place(second, target) != platform::RenameResult::Done)
     outcome = failed(ExitCode::CannotReplaceOutput, output_path);
-  if (outcome.code != ExitCode::Success)
+  if (outcome.code != ExitCode::Success) {
     discard_temp_file(second, &file);
-  return outcome;
+    return outcome;
+  }
+  return make_rename_durable(target);
 }
 
 // Puts the finished temporary file in the target's place: renamed where
@@ -133,7 +145,7 @@ Outcome put_in_place(const std::string& target, bool replacing,
     platform::RenameResult moved = move_into_place(recoded->temp_name, target);
     if (moved == platform::RenameResult::Done) {
       recoded->temp_name.clear();  // it is the output's name now
-      return passed();
+      return make_rename_durable(target);
     }
     if (moved == platform::RenameResult::Failed)
       return failed(ExitCode::CannotReplaceOutput, output_path);

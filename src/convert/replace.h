@@ -13,7 +13,10 @@
 // Asks before an existing output is replaced (unless "/off"), moves the
 // temporary file into the output's place in one step and reports.  Ends
 // with success (replaced or refused), 807 or 809; the temporary file is
-// gone afterwards, and on failure the output is as it was.
+// gone afterwards.  On failure the output is as it was, but for one
+// case: the new text is in place and its directory could not be flushed
+// (807), so it may not outlive a power cut.  Success is reported only
+// once the text and its name are on the disk.
 Outcome replace_output(const Console& console, const RunOptions& options,
                        const std::string& display_name, RecodedFile* recoded);
 

@@ -36,6 +36,19 @@ void set_paths(RunOptions* options, const char* input, const char* output) {
 
 }  // namespace
 
+InfoRequest info_request(int argc, const char* const* argv,
+                         bool slash_question) {
+  if (argc != 2)
+    return InfoRequest::None;
+  std::string parameter = argv[1];
+  if (parameter == "--help" || parameter == "-h" ||
+      (slash_question && parameter == "/?"))
+    return InfoRequest::Help;
+  if (parameter == "--version")
+    return InfoRequest::Version;
+  return InfoRequest::None;
+}
+
 ParseError parse_command_line(int argc, const char* const* argv,
                               RunOptions* options) {
   const char* const* p = argv + 1;

@@ -15,6 +15,15 @@ struct RunOptions {
 
 enum class ParseError { None, BadParameters, TooManyParameters };
 
+// What a command line of one parameter can ask for besides a recoding.
+enum class InfoRequest { None, Help, Version };
+
+// "--help", "-h" and "--version" as the only parameter, and "/?" where
+// `slash_question` says that "?" cannot be part of a file name (Windows).
+// A file of such a name is still reached as "./--help".
+InfoRequest info_request(int argc, const char* const* argv,
+                         bool slash_question);
+
 // Reads the parameters (argv[1] on) of a run that has at least one.
 ParseError parse_command_line(int argc, const char* const* argv,
                               RunOptions* options);

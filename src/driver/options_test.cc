@@ -80,4 +80,43 @@ TEST(ParseCommandLineTest, Table) {
   }
 }
 
+// Only a lone parameter of exactly these spellings asks for information;
+// anything else goes on to the parsing above as a name or an option.
+TEST(InfoRequestTest, Table) {
+  const InfoRequest HELP = InfoRequest::Help;
+  const InfoRequest VERSION = InfoRequest::Version;
+  const InfoRequest NONE = InfoRequest::None;
+  struct Case {
+    std::vector<const char*> parameters;
+    InfoRequest posix;    // "?" may be part of a name
+    InfoRequest windows;  // "/?" asks for help
+  } cases[] = {
+      {{"--help"}, HELP, HELP},
+      {{"-h"}, HELP, HELP},
+      {{"--version"}, VERSION, VERSION},
+      {{"/?"}, NONE, HELP},
+      {{"./--help"}, NONE, NONE},
+      {{"--HELP"}, NONE, NONE},
+      {{"-H"}, NONE, NONE},
+      {{"--help "}, NONE, NONE},
+      {{"-help"}, NONE, NONE},
+      {{"--version=1"}, NONE, NONE},
+      {{"/h"}, NONE, NONE},
+      {{"-?"}, NONE, NONE},
+      {{}, NONE, NONE},
+      {{"--help", "a.txt"}, NONE, NONE},
+      {{"a.txt", "--version"}, NONE, NONE},
+      {{"/off", "-h"}, NONE, NONE},
+      {{"/?", "/?"}, NONE, NONE},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"kirtran"};
+    argv.insert(argv.end(), c.parameters.begin(), c.parameters.end());
+    int argc = static_cast<int>(argv.size());
+    SCOPED_TRACE(argc > 1 ? argv[1] : "(none)");
+    EXPECT_EQ(c.posix, info_request(argc, argv.data(), false));
+    EXPECT_EQ(c.windows, info_request(argc, argv.data(), true));
+  }
+}
+
 }  // namespace

@@ -49,6 +49,16 @@ ExitCode finish(const Console& console, const Outcome& outcome) {
 
 ExitCode run(int argc, const char* const* argv) {
   Console console = open_console();
+  switch (info_request(argc, argv, platform::kSlashQuestionIsHelp)) {
+    case InfoRequest::Help:
+      write_text(console, help_text());
+      return ExitCode::Success;
+    case InfoRequest::Version:
+      write_text(console, std::string("kirtran ") + KIRTRAN_VERSION + "\n");
+      return ExitCode::Success;
+    case InfoRequest::None:
+      break;
+  }
   if (argc <= 1) {
     run_help_screen(console);
     return ExitCode::Success;

@@ -24,6 +24,7 @@
 namespace platform {
 
 const char kProgramFile[] = "kirtran";
+const bool kSlashQuestionIsHelp = false;
 const char kPathSeparators[] = "/";
 
 namespace {
@@ -141,8 +142,10 @@ void clear_screen(ConsoleHandle console) {
 }
 
 void set_title(ConsoleHandle console, const char* title) {
+  // The terminal's own title goes on its title stack first (xterm's
+  // window manipulation 22;0); terminals without one ignore the request.
   if (is_capable_terminal())
-    write_console(console, std::string("\x1b]0;") + title + "\x07");
+    write_console(console, std::string("\x1b[22;0t\x1b]0;") + title + "\x07");
 }
 
 bool read_line(std::string* line) {
@@ -514,6 +517,19 @@ bool flush_to_disk(FileHandle file) {
   return retry([&] { return fsync(static_cast<int>(file)); }) == 0;
 }
 
+bool flush_directory(const std::string& path) {
+  int fd = retry(
+      [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0)
+    return false;
+  // EINVAL: a file system that keeps no separate directory flush (procfs,
+  // some shared folders of virtual machines); its renames are as durable
+  // as it makes them, and refusing every run there would help no one.
+  bool ok = retry([&] { return fsync(fd); }) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
 void start_writeback(FileHandle file, uint64_t offset, uint64_t length) {
 #ifdef SYNC_FILE_RANGE_WRITE
   sync_file_range(static_cast<int>(file), static_cast<off_t>(offset),
@@ -602,6 +618,7 @@ const size_t kGuardNameSize = 4096;
 char g_guarded[kGuardSlots][kGuardNameSize];
 volatile sig_atomic_t g_guard_used[kGuardSlots];
 volatile sig_atomic_t g_restore_colours;
+volatile sig_atomic_t g_restore_title;  // the help screen pushed the title
 
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -611,9 +628,15 @@ void on_interrupt(int signal_number) {
       unlink(g_guarded[i]);
   }
   if (g_restore_colours) {
-    static const char kReset[] = "\x1b[0m\n";
+    static const char kReset[] = "\x1b[0m";
     write_all(STDOUT_FILENO, kReset, sizeof kReset - 1);
   }
+  if (g_restore_title) {
+    static const char kPopTitle[] = "\x1b[23;0t";
+    write_all(STDOUT_FILENO, kPopTitle, sizeof kPopTitle - 1);
+  }
+  if (g_restore_colours || g_restore_title)
+    write_all(STDOUT_FILENO, "\n", 1);
   // End as the signal would have ended us, so a calling script sees it.
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -646,6 +669,18 @@ void install_interrupt_cleanup(bool colours) {
   // A reader that went away must not kill us halfway through a file: the
   // messages are lost, the file job still finishes.
   signal(SIGPIPE, SIG_IGN);
+}
+
+void guard_help_screen(ConsoleHandle, bool colours) {
+  install_interrupt_cleanup(colours);
+  g_restore_title = is_capable_terminal();
+}
+
+void hand_back_terminal(ConsoleHandle console, bool colours) {
+  g_restore_title = 0;
+  if (!is_capable_terminal())
+    return;
+  write_console(console, colours ? "\x1b[0m\x1b[23;0t" : "\x1b[23;0t");
 }
 
 void guard_file(const std::string& path) {

@@ -151,4 +151,17 @@ TEST(PosixFilesTest, AccessListOfANewFileFromTheDirectoryDefault) {
                                           &mode, &access));
 }
 
+// A directory that cannot be opened or flushed is a failure; one on a
+// file system that has no directory flush at all (procfs) is not.
+TEST(PosixFilesTest, FlushDirectory) {
+  TempDir dir;
+  dir.make_directory("sub");
+  dir.write("file", "");
+  EXPECT_TRUE(platform::flush_directory("."));
+  EXPECT_TRUE(platform::flush_directory("sub"));
+  EXPECT_FALSE(platform::flush_directory("missing"));
+  EXPECT_FALSE(platform::flush_directory("file"));
+  EXPECT_TRUE(platform::flush_directory("/proc"));
+}
+
 }  // namespace

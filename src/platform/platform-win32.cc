@@ -19,6 +19,7 @@
 namespace platform {
 
 const char kProgramFile[] = "kirtran.exe";
+const bool kSlashQuestionIsHelp = true;
 const char kPathSeparators[] = "\\/:";
 
 // ----------------------------------------------------------------- text
@@ -284,6 +285,10 @@ void set_title(ConsoleHandle, const char* title) {
   SetConsoleTitleW(wide_from_utf8(title).c_str());
 }
 
+void hand_back_terminal(ConsoleHandle, bool) {}
+
+void guard_help_screen(ConsoleHandle, bool) {}
+
 bool read_line(std::string* line) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   std::wstring text;
@@ -496,6 +501,12 @@ bool write_file(FileHandle file, const void* data, size_t size) {
 
 bool flush_to_disk(FileHandle file) {
   return FlushFileBuffers(handle_of(file)) != 0;
+}
+
+bool flush_directory(const std::string&) {
+  // rename_over moves with MOVEFILE_WRITE_THROUGH: the new name is on the
+  // disk by the time the move returns.
+  return true;
 }
 
 void start_writeback(FileHandle, uint64_t, uint64_t) {

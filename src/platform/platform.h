@@ -43,7 +43,20 @@ void write_console(ConsoleHandle console, const std::string& bytes);
 // Blanks the whole screen in the current attribute, cursor at the top left.
 void clear_screen(ConsoleHandle console);
 
+// Sets the window title; a terminal keeps the title it had, to be given
+// back by hand_back_terminal.
 void set_title(ConsoleHandle console, const char* title);
+
+// The end of the help screen.  A POSIX terminal outlives the program, so
+// it gets its own colours (when `colours`: they were changed) and its
+// title back; the help text stays on it.  A Windows console window keeps
+// the blue and the title, as the command window it may start continues.
+void hand_back_terminal(ConsoleHandle console, bool colours);
+
+// From here until hand_back_terminal, an interrupt on POSIX gives the
+// terminal back the same way before the program ends by it.  Windows
+// keeps the console's blue, as at the normal end.
+void guard_help_screen(ConsoleHandle console, bool colours);
 
 // Reads one line from the standard input as it came, its line break
 // included where it has one.  False when the input ends before any byte
@@ -52,6 +65,9 @@ bool read_line(std::string* line);
 
 // The program's file name as the user types it, for the usage line.
 extern const char kProgramFile[];
+
+// Whether "/?" asks for help: where "?" cannot be part of a file name.
+extern const bool kSlashQuestionIsHelp;
 
 // Starts a new interactive command window or shell in bright white on blue.
 // Failures are not reported: the caller has nothing to do about them.
@@ -129,6 +145,10 @@ bool write_file(FileHandle file, const void* data, size_t size);
 
 // Forces the file's data onto the disk.
 bool flush_to_disk(FileHandle file);
+
+// Forces the directory's entries onto the disk: a file renamed into it
+// keeps its new name through a power cut.
+bool flush_directory(const std::string& path);
 
 // Starts writing a range of the file to the disk without waiting for it,
 // so that a later flush_to_disk has little left to do.  Only a hint.

@@ -1,0 +1,181 @@
+// The file calls of a real run, recorded with strace, and every state the
+// disk may hold after a power cut at any moment of it (crash_model.h):
+// the output holds the old text or the new one whole, and once success is
+// reported, the new one.
+//
+// KIRTRAN_PLAIN_PROGRAM may name another build to judge, for instance an
+// older one, as in the fault tests.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "crash_model.h"
+#include "expected_text.h"
+#include "file_systems.h"
+#include "harness.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string plain_program() {
+  const char* program = getenv("KIRTRAN_PLAIN_PROGRAM");
+  return program && *program ? program : KIRTRAN_PLAIN_PROGRAM;
+}
+
+bool strace_works() {
+  return system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// "Привет, мир!" in 866 and in 1251.
+const std::string kLine866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
+const std::string kLine1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
+// About 10 KB: a text of three blocks, each of which may be lost.
+const size_t kLines = 700;
+
+struct Scenario {
+  const char* title;
+  std::vector<std::string> args;  // "{other}/" for the other file system
+  std::string reply;
+  std::string input;  // the files behind the names
+  std::string output;
+  bool output_exists;
+  std::string link;  // a link to the input file, when not empty
+  size_t lines = kLines;
+};
+
+void PrintTo(const Scenario& s, std::ostream* out) {
+  *out << s.title;
+}
+
+class CrashStateTest : public ::testing::TestWithParam<Scenario> {
+ protected:
+  std::string place(std::string path) {
+    size_t at = path.find("{other}");
+    if (at != std::string::npos)
+      path.replace(at, 7, other_);
+    return path[0] == '/' ? path : dir_.path() + "/" + path;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<OtherFileSystem> other_fs_;
+  std::string other_;  // its path, or ""
+};
+
+TEST_P(CrashStateTest, EveryStateHoldsTheOldTextOrTheNew) {
+  Scenario s = GetParam();
+  if (!strace_works())
+    KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
+  if (s.output.find("{other}") != std::string::npos) {
+    other_fs_.reset(new OtherFileSystem(true));
+    other_ = other_fs_->path();
+    if (other_.empty())
+      KIRTRAN_SKIP_OUTSIDE_CI(
+          "no second file system: " << other_fs_->why_not());
+  }
+  mkdir("sub", 0755);
+  std::string input = place(s.input), output = place(s.output);
+  dir_.write(s.input, repeated(kLine866, s.lines));
+  CrashSetting setting;
+  setting.files = {input};
+  if (s.output_exists && output != input) {
+    std::ofstream(output, std::ios::binary) << "old output\r\n";
+    setting.files.push_back(output);
+  }
+  if (!s.link.empty()) {
+    symlink(s.input.c_str(), s.link.c_str());
+    setting.links[s.link] = s.input;
+  }
+
+  std::string log = dir_.path() + ".strace";
+  RunRequest request;
+  request.prefix = {"strace", "-f", "-qq", "-xx", "-s", "1024", "-o", log};
+  request.program = plain_program();
+  for (const std::string& arg : s.args)
+    request.args.push_back(arg.find("{other}") == 0 ? place(arg) : arg);
+  request.input = s.reply;
+  RunResult r = run_program(request);
+  std::vector<SysCall> calls = parse_strace_log(read_file(log));
+  unlink(log.c_str());
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  ASSERT_EQ(repeated(kLine1251, s.lines), read_file(output));
+
+  setting.cwd = dir_.path();
+  if (!other_.empty())
+    setting.other_file_systems = {other_};
+  setting.input = input;
+  setting.output = output;
+  setting.success_text = kSuccess.substr(0, kSuccess.find(' '));
+  CrashReport report = explore_crash_states(setting, calls);
+  std::string problems;
+  for (const std::string& p : report.problems)
+    problems += "\n  " + p;
+  std::cout << "[crash] " << s.title << ": " << calls.size() << " calls, "
+            << report.crash_points << " crash points, " << report.states
+            << " states, " << report.bad_states << " bad" << problems << "\n";
+  EXPECT_EQ(0, report.bad_states);
+  EXPECT_TRUE(report.problems.empty()) << problems;
+}
+
+const Scenario kScenarios[] = {
+    {"in place with /off", {"/off", "a.txt"}, "", "a.txt", "a.txt", true, ""},
+    {"to a new file in another directory",
+     {"a.txt", "sub/new.txt"},
+     "",
+     "a.txt",
+     "sub/new.txt",
+     false,
+     ""},
+    {"to an existing file with /off",
+     {"/off", "a.txt", "old.txt"},
+     "",
+     "a.txt",
+     "old.txt",
+     true,
+     ""},
+    {"to an existing file after y",
+     {"a.txt", "old.txt"},
+     "y\n",
+     "a.txt",
+     "old.txt",
+     true,
+     ""},
+    {"in place through a link, after y",
+     {"link.txt"},
+     "y\n",
+     "sub/real.txt",
+     "sub/real.txt",
+     true,
+     "link.txt"},
+    {"to a new file on another file system",
+     {"a.txt", "{other}/new.txt"},
+     "",
+     "a.txt",
+     "{other}/new.txt",
+     false,
+     ""},
+    {"to an existing file on another file system, /off",
+     {"/off", "a.txt", "{other}/old.txt"},
+     "",
+     "a.txt",
+     "{other}/old.txt",
+     true,
+     ""},
+    // Written on the second thread.
+    {"a 1 MiB file in place with /off",
+     {"/off", "a.txt"},
+     "",
+     "a.txt",
+     "a.txt",
+     true,
+     "",
+     (1 << 20) / 14},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, CrashStateTest, ::testing::ValuesIn(kScenarios));
+
+}  // namespace
