@@ -50,6 +50,26 @@ void BM_RecodeBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_RecodeBlock)->Arg(0)->Arg(3)->Arg(10);
 
+// The same block further on in a file, where the judgement's first look
+// at the text is over: the loop that recodes the bulk of a big file.
+void BM_RecodeLaterBlock(benchmark::State& state) {
+  std::string text = sample_text(128 * 1024, static_cast<int>(state.range(0)));
+  std::string work = text;
+  TextScan scan;
+  recode_block(Direction::DosToWin, &scan,
+               reinterpret_cast<unsigned char*>(&work[0]), work.size());
+  for (auto _ : state) {
+    std::memcpy(&work[0], text.data(), text.size());
+    bool ok =
+        recode_block(Direction::DosToWin, &scan,
+                     reinterpret_cast<unsigned char*>(&work[0]), work.size());
+    benchmark::DoNotOptimize(ok);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_RecodeLaterBlock)->Arg(0)->Arg(3)->Arg(10);
+
 }  // namespace
 
 BENCHMARK_MAIN();

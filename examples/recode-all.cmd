@@ -9,10 +9,17 @@ rem there under the same name, replacing a file of that name without asking
 rem (OUTDIR is made when missing).  /dos recodes from 1251 to 866 instead of
 rem from 866 to 1251.
 rem
+rem Symbolic links (and other reparse points) are skipped, so each file is
+rem recoded once and none outside the directory.  kirtran runs in the
+rem directory that receives the output, so its temporary file is made there.
+rem
 rem One line per file, then the files that failed with their exit codes.
-rem ERRORLEVEL: 0 when every file was recoded, 1 when any failed, 2 for a
-rem wrong command line.  KIRTRAN names the program; by default kirtran.exe
-rem beside this script, else kirtran.exe on the PATH.
+rem Safe to run again: kirtran leaves a text that is already in the code
+rem page it would make as it is and reports success, so a rerun over a
+rem directory reports every file as done.  ERRORLEVEL: 0 when every file
+rem was recoded, 1 when any failed, 2 for a wrong command line.  KIRTRAN
+rem names the program; by default kirtran.exe beside this script, else
+rem kirtran.exe on the PATH.
 rem
 rem A file name may hold blanks, "&", "^", "%", "!" and parentheses.  So
 rem names are expanded only inside double quotes, and only on lines outside
@@ -56,17 +63,24 @@ pushd "%SRC_PATH%" 2>nul
 if /i not "%CD%"=="%SRC_PATH%" goto no_source
 set /a TOTAL=0, FAILED=0
 rem A plain FOR lists files only.  A short 8.3 name can match *.txt for a
-rem longer extension: such a file is left out.  The program is run here,
-rem with the names straight from FOR, and :note reads its exit code.
+rem longer extension: such a file is left out.  :link tells a symbolic link
+rem by its attributes (an "l" in the ninth place).  The program is run in
+rem the directory that receives the output, so its temporary file is made
+rem there, with the names straight from FOR, and :note reads its exit code.
 for %%F in (*.txt) do (
   set "NAME=%%~nxF"
-  if /i "%%~xF"==".txt" (
+  set "ATTRIBUTES=%%~aF"
+  call :link
+  if /i "%%~xF"==".txt" if not defined LINK (
     if defined DEST (
-      "%PROGRAM%" /off %DIRECTION% "%%~fF" "%DEST%\%%~nxF" <nul >nul 2>&1
+      pushd "%DEST%"
+      "%PROGRAM%" /off %DIRECTION% "%SRC_PATH%\%%~nxF" "%DEST%\%%~nxF" <nul >nul 2>&1
+      call :note
+      popd
     ) else (
       "%PROGRAM%" /off %DIRECTION% "%%~fF" <nul >nul 2>&1
+      call :note
     )
-    call :note
   )
 )
 popd
@@ -87,6 +101,14 @@ endlocal & exit /b 0
 echo %TOTAL% of %TOTAL% files recoded
 del "%LIST%" 2>nul
 endlocal & exit /b 0
+
+
+rem Sets LINK when ATTRIBUTES are a symbolic link's, and says so.
+:link
+set "LINK="
+if "%ATTRIBUTES:~8,1%"=="l" set "LINK=1"
+if defined LINK echo skipped "%NAME%": a symbolic link
+exit /b 0
 
 
 rem Prints the line for the file NAME whose run has just ended.

@@ -1,5 +1,7 @@
 #!/bin/sh
-# Recodes every *.txt file of a directory with kirtran, one run per file.
+# Recodes every *.txt file of a directory with kirtran, one run per file
+# (the extension in any letter case: LETTER.TXT too).  Symbolic links are
+# skipped, so each file is recoded once and none outside the directory.
 #
 #   recode-all.sh [/dos] [DIR [OUTDIR]]
 #
@@ -10,8 +12,11 @@
 # to 1251.
 #
 # One line per file, then the files that failed with their exit codes.
-# Exit status: 0 when every file was recoded, 1 when any failed, 2 for a
-# wrong command line.  KIRTRAN names the program (default: kirtran).
+# Safe to run again: kirtran leaves a text that is already in the code page
+# it would make as it is and reports success, so a rerun over a directory
+# reports every file as done.  Exit status: 0 when every file was recoded,
+# 1 when any failed, 2 for a wrong command line.  KIRTRAN names the program
+# (default: kirtran).
 set -u
 
 program=${KIRTRAN:-kirtran}
@@ -72,25 +77,46 @@ if ! command -v "$program" >/dev/null 2>&1; then
   printf '%s: %s not found (set KIRTRAN to the program)\n' "$me" "$program" >&2
   exit 2
 fi
+# kirtran runs in the directory that receives the output, so its temporary
+# file is made beside the output (where the user may write, and on the same
+# file system); every path is made absolute for that.
+absolute() {
+  case $1 in
+    /*) (cd "$1" && pwd) ;;
+    *) (cd "./$1" && pwd) ;;
+  esac
+}
+case $program in
+  */*) program=$(absolute "$(dirname "$program")")/${program##*/} ;;
+esac
+dir_path=$(absolute "$dir") || exit 2
+work=$dir_path
+if [ -n "$outdir" ]; then
+  work=$(absolute "$outdir") || exit 2
+fi
 
 total=0
 failed=0
 failures=
-# Every name starts with "$dir/", so none can read as an option, whatever
-# its first character.
-for file in "$dir"/*.txt; do
-  [ -f "$file" ] || continue
+# Every name starts with "/", so none can read as an option, whatever its
+# first character.
+for file in "$dir_path"/*.[tT][xX][tT]; do
   name=${file##*/}
+  if [ -L "$file" ]; then
+    printf 'skipped %s: a symbolic link\n' "$name"
+    continue
+  fi
+  [ -f "$file" ] || continue
   total=$((total + 1))
   if [ -n "$outdir" ]; then
-    set -- "$file" "$outdir/$name"
+    set -- "$file" "$work/$name"
   else
     set -- "$file"
   fi
   # Only the exit code is wanted: the program's own report would repeat
   # what the line below says.
   # shellcheck disable=SC2086 # $direction is one word or none
-  "$program" /off $direction "$@" </dev/null >/dev/null 2>&1
+  (cd "$work" && "$program" /off $direction "$@" </dev/null >/dev/null 2>&1)
   code=$?
   if [ "$code" -eq 0 ]; then
     printf 'ok      %s\n' "$name"

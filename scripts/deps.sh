@@ -52,6 +52,12 @@ if [ -n "$missing" ]; then
   $sudo apt-get install -y --no-install-recommends $missing
 fi
 
+# The corpus of real texts (tests/corpus/build.sh) is downloaded from the
+# archive: the package lists must know its packages.
+if [ "$what" = test ] && ! apt-cache show fortunes-ru >/dev/null 2>&1; then
+  $sudo apt-get update
+fi
+
 # The Russian locale Wine takes its code pages from.
 if [ "$what" = test ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
   $sudo sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen

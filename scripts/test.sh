@@ -9,6 +9,10 @@ scripts/deps.sh test
 cmake -S . -B build-test -DKIRTRAN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure
+# The judgement of what a text is (already recoded, UTF-8), measured on
+# real Russian texts from Debian's packages.
+tests/corpus/build.sh build-test/corpus
+build-test/kirtran_judge_corpus build-test/corpus
 # The Windows program, cross-built, under Wine: the same end-to-end tests
 # and the checks only it has.
 scripts/test-windows.sh

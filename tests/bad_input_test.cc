@@ -150,8 +150,9 @@ TEST_F(BadInputTest, BinaryFilesAndOtherEncodings) {
       // One end-of-file mark as the last byte is kept; two are refused.
       {"dos-eof-at-the-end.txt", text + "\x8f\xe0\x1a", true},
       {"dos-eof-twice.txt", text + "\x1a\x1a", false},
+      // UTF-8 would be destroyed: refused like the encodings above.
+      {"utf8-bom.txt", "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\r\n", false},
       // Text of other kinds is still text: recoded byte for byte.
-      {"utf8-bom.txt", "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\r\n", true},
       {"every-byte.txt", every_byte, true},
       {"cp1251.txt", k1251 + k1251, true},
       {"mac.txt", "one\rtwo\r", true},

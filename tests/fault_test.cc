@@ -523,7 +523,10 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
     Expect e = exactly_clean();
     if (name == "close")
       return e;
-    e = one_of({807});
+    // A directory that may not be read is made durable through its file
+    // system instead.
+    e = kOpens.count(name) && error == "EACCES" ? one_of({807, clean})
+                                                : one_of({807});
     e.replaced = true;
     return e;
   }

@@ -158,6 +158,10 @@ TEST(ManPageTest, QuotesEveryMessage) {
       text::kSuccess,
       text::kRecodingTime + string("seconds") + text::kSeconds,
       text::kLineCount + quoted("name") + ": count",
+      text::kFile + quoted("input") + text::kAlreadyIn + "page" +
+          text::kLeftUnchanged,
+      text::kFile + quoted("input") + text::kAlreadyIn + "page" +
+          text::kCopiedUnchanged,
       quoted(text::kWindowTitle),
   };
   for (const string& message : messages)

@@ -110,6 +110,30 @@ done
 cmp -s "$t/-in/one.txt" "$scratch/one.orig" || problem "an input changed"
 expect_line "2 of 2 files recoded"
 
+# ---- Safe to run again: a second run leaves the texts as the first made
+# them and reports every file as done.  (Wine shows no symbolic link as
+# one, so the skipping of links is checked only by the POSIX script's
+# test.)
+prose() {
+  "$1" 'Вечером пошёл снег. Дети вышли во двор и стали лепить снеговика,' \
+    'а собака бегала вокруг и громко лаяла. Утром двор был белым.'
+}
+mkdir "$t/again"
+prose dos_text >"$t/again/one.txt"
+prose dos_text >"$t/again/TWO.TXT"
+for round in 1 2; do
+  run_in . again
+  [ "$status" -eq 0 ] || problem "run $round: ERRORLEVEL $status, not 0:
+$out"
+  expect_line 'ok      "one.txt"'
+  expect_line 'ok      "TWO.TXT"'
+  expect_line "2 of 2 files recoded"
+  for name in one.txt TWO.TXT; do
+    prose win_text | cmp -s - "$t/again/$name" ||
+      problem "run $round: $name is not the text in 1251"
+  done
+done
+
 # ---- Nothing to do, and wrong command lines.
 mkdir "$t/none"
 run_in none

@@ -37,26 +37,38 @@ dos_text 'Кавычки' >"$d/it's \"q\".txt"
 dos_text 'Дефис' >"$d/-dash.txt"
 printf 'unix\nline breaks\n' >"$d/bad.txt"
 : >"$d/empty.txt"
-dos_text 'Другое расширение' >"$d/keep.TXT"
+dos_text 'Заглавными' >"$d/LETTER.TXT"
+dos_text 'Другое расширение' >"$d/keep.txtx"
 mkdir "$scratch/originals"
 cp "$d"/* "$scratch/originals/" 2>/dev/null
+# Links are skipped: the file it leads to in the directory is recoded once,
+# the one outside not at all.
+ln -s "a b.txt" "$d/link.txt"
+dos_text 'Снаружи' >"$scratch/outside.txt"
+cp "$scratch/outside.txt" "$scratch/outside.orig"
+ln -s "$scratch/outside.txt" "$d/away.TXT"
 
 run_in "$d"
 [ "$status" -eq 1 ] || problem "in place: exit status $status, not 1"
-for name in "a b.txt" "it's \"q\".txt" "-dash.txt"; do
+for name in "a b.txt" "it's \"q\".txt" "-dash.txt" LETTER.TXT; do
   recoded_as "$d/$name" "$scratch/originals/$name" CP866 CP1251 ||
-    problem "in place: $name not recoded"
+    problem "in place: $name not recoded (once)"
   expect_line "ok      $name"
 done
-for name in bad.txt empty.txt keep.TXT; do
+for name in bad.txt empty.txt keep.txtx; do
   cmp -s "$d/$name" "$scratch/originals/$name" || problem "$name changed"
 done
+cmp -s "$scratch/outside.txt" "$scratch/outside.orig" ||
+  problem "a file outside the directory changed"
+[ -L "$d/link.txt" ] || problem "link.txt is no longer a link"
+expect_line "skipped link.txt: a symbolic link"
+expect_line "skipped away.TXT: a symbolic link"
 expect_line "FAILED  bad.txt: not a text file of the supported form"
 expect_line "FAILED  empty.txt: input file empty"
-expect_line "2 of 5 files failed (exit code, name):"
+expect_line "2 of 6 files failed (exit code, name):"
 expect_line "   36  bad.txt"
 expect_line "   35  empty.txt"
-printf '%s\n' "$out" | grep -q keep.TXT && problem "keep.TXT was taken"
+printf '%s\n' "$out" | grep -q keep.txtx && problem "keep.txtx was taken"
 printf '%s\n' "$out" | grep -q dir.txt && problem "the directory was taken"
 [ -z "$(find "$scratch" -name 'ktr*.tmp')" ] || problem "temporary file left"
 
@@ -82,6 +94,55 @@ run_in "$d" /dos -in "out dir"
 [ "$status" -eq 0 ] || problem "second run into OUTDIR: exit status $status"
 recoded_as "$d/out dir/one.txt" "$d/-in/one.txt" CP1251 CP866 ||
   problem "second run into OUTDIR: one.txt not replaced"
+
+# ---- Safe to run again: a second run in the same direction leaves the
+# texts as the first made them and reports every file as done.
+prose() {
+  "$1" 'Вечером пошёл снег. Дети вышли во двор и стали лепить снеговика,' \
+    'а собака бегала вокруг и громко лаяла. Утром двор был белым.'
+}
+d=$scratch/again
+mkdir -p "$d/in"
+prose dos_text >"$d/in/one.txt"
+prose dos_text >"$d/in/TWO.TXT"
+for round in 1 2; do
+  run_in "$d" in
+  [ "$status" -eq 0 ] || problem "in place, run $round: exit status $status"
+  expect_line "ok      one.txt"
+  expect_line "ok      TWO.TXT"
+  expect_line "2 of 2 files recoded"
+  for name in one.txt TWO.TXT; do
+    prose win_text | cmp -s - "$d/in/$name" ||
+      problem "in place, run $round: $name is not the text in 1251"
+  done
+done
+prose win_text >"$d/in/one.txt"
+prose win_text >"$d/in/TWO.TXT"
+for round in 1 2; do
+  run_in "$d" /dos in out
+  [ "$status" -eq 0 ] || problem "into OUTDIR, run $round: exit status $status"
+  expect_line "2 of 2 files recoded"
+  for name in one.txt TWO.TXT; do
+    prose dos_text | cmp -s - "$d/out/$name" ||
+      problem "into OUTDIR, run $round: $name is not the text in 866"
+  done
+  # The output recoded already is the input now: copied as it is.
+  run_in "$d" /dos out out2
+  prose dos_text | cmp -s - "$d/out2/one.txt" ||
+    problem "into OUTDIR, run $round: a text in 866 was changed"
+done
+
+# ---- Run from a directory the user may not write: the temporary files
+# are made beside the outputs.
+if [ "$(id -u)" -ne 0 ]; then
+  mkdir -p "$scratch/locked" "$scratch/writable"
+  dos_text 'Строка' >"$scratch/writable/a.txt"
+  chmod 555 "$scratch/locked"
+  run_in "$scratch/locked" "$scratch/writable"
+  [ "$status" -eq 0 ] || problem "from a locked directory: exit status $status:
+$out"
+  chmod 755 "$scratch/locked"
+fi
 
 # ---- Nothing to do, and wrong command lines.
 mkdir "$scratch/none"

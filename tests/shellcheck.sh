@@ -10,6 +10,7 @@ set -- examples/recode-all.sh scripts/deps.sh scripts/test.sh \
   scripts/test-windows.sh scripts/fuzz.sh scripts/demo.sh scripts/package-test.sh \
   tests/recode_all_test.sh tests/recode_all_checks.sh \
   tests/recode_all_cmd_test.sh tests/man_page_lint.sh tests/shellcheck.sh \
+  tests/corpus/build.sh \
   debian/tests/smoke \
   .ci/run
 shellcheck "$@" && echo "shellcheck: clean: $*"

@@ -34,6 +34,11 @@ constexpr char kSuccess[] = "Успешное завершение програ�
 constexpr char kRecodingTime[] = "Время перекодирования: ";
 constexpr char kSeconds[] = " сек\n";
 constexpr char kLineCount[] = "Число строк в файле ";
+// A text already in the code page the run would make: "Файл "a.txt" уже в
+// кодовой странице 1251: ...".
+constexpr char kAlreadyIn[] = " уже в кодовой странице ";
+constexpr char kLeftUnchanged[] = ": оставлен без изменений\n";
+constexpr char kCopiedUnchanged[] = ": скопирован без перекодирования\n";
 
 // The help screen.
 constexpr char kWindowTitle[] = "DOS 866 <=> WIN 1251";

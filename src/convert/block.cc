@@ -1,6 +1,7 @@
 #include "convert/block.h"
 
 #include "convert/block_tiers.h"
+#include "convert/judge.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -8,6 +9,17 @@
 #endif
 
 namespace {
+
+// The judgement's counts from one block.
+struct WideClues {
+  uint64_t row_a = 0, row_f = 0;
+  bool utf8_pair = false;
+};
+
+void add_clues(const WideClues& wide, TextClues* clues) {
+  count_rows(clues, wide.row_a, wide.row_f);
+  clues->utf8_pair_seen = clues->utf8_pair_seen || wide.utf8_pair;
+}
 
 #ifdef __SSE2__
 // Most of a Russian text is letters, and each code page keeps them in two
@@ -40,9 +52,11 @@ uint64_t sum_bytes(__m128i counts) {
 
 // Checks and recodes whole 16-byte steps while they hold only text;
 // returns where the byte-wise loop must go on, with the byte before it.
+// With kJudge it also gathers the clues.
+template <bool kJudge>
 size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
                    unsigned char* data, size_t size, unsigned char* previous,
-                   uint64_t* line_feeds) {
+                   uint64_t* line_feeds, WideClues* wide) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i eof = _mm_set1_epi8(0x1A);
@@ -51,8 +65,11 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
   const __m128i shift_b = _mm_set1_epi8(static_cast<char>(runs.b.shift));
   // The original bytes before each step, so a CR LF split between two
   // steps is seen whole.
+  const __m128i high_rows = _mm_set1_epi8(static_cast<char>(0xF0));
+  const __m128i row_a = _mm_set1_epi8(static_cast<char>(0xA0));
   __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(*previous), 15);
   __m128i counts = zero;
+  __m128i counts_a = zero, counts_f = zero, utf8_pairs = zero;
   int steps_counted = 0;
   size_t i = 0;
   for (; i + 16 <= size; i += 16) {
@@ -67,9 +84,30 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
     if (_mm_movemask_epi8(bad) != 0)
       break;
     counts = _mm_sub_epi8(counts, is_lf);
+    if (kJudge) {
+      __m128i rows = _mm_and_si128(v, high_rows);
+      counts_a = _mm_sub_epi8(counts_a, _mm_cmpeq_epi8(rows, row_a));
+      counts_f = _mm_sub_epi8(counts_f, _mm_cmpeq_epi8(rows, high_rows));
+      // UTF-8 puts a continuation byte (0x80-0xBF) after every leading
+      // byte (0xC0-0xFF), and after nothing else but another
+      // continuation.
+      __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
+      __m128i prior_high = _mm_cmplt_epi8(prior, zero);
+      __m128i prior_lead =
+          _mm_and_si128(prior_high, _mm_cmpgt_epi8(prior, _mm_set1_epi8(-65)));
+      utf8_pairs = _mm_or_si128(
+          utf8_pairs, _mm_or_si128(_mm_andnot_si128(prior_high, cont),
+                                   _mm_andnot_si128(cont, prior_lead)));
+    }
     if (++steps_counted == 255) {
       *line_feeds += sum_bytes(counts);
       counts = zero;
+      if (kJudge) {
+        wide->row_a += sum_bytes(counts_a);
+        wide->row_f += sum_bytes(counts_f);
+        counts_a = zero;
+        counts_f = zero;
+      }
       steps_counted = 0;
     }
     before = v;
@@ -91,6 +129,11 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
     }
   }
   *line_feeds += sum_bytes(counts);
+  if (kJudge) {
+    wide->row_a += sum_bytes(counts_a);
+    wide->row_f += sum_bytes(counts_f);
+    wide->utf8_pair = wide->utf8_pair || _mm_movemask_epi8(utf8_pairs) != 0;
+  }
   if (i > 0) {
     alignas(16) unsigned char last[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(last), before);
@@ -114,9 +157,10 @@ __attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {
 // up in the table by shuffles, 16 entries each.  Doing the same work for
 // every step is faster than choosing: the choice is hard to predict in
 // text with frames in it.
+template <bool kJudge>
 __attribute__((target("avx2"))) size_t recode_wide_avx2(
     const unsigned char* table, unsigned char* data, size_t size,
-    unsigned char* previous, uint64_t* line_feeds) {
+    unsigned char* previous, uint64_t* line_feeds, WideClues* wide) {
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i eof = _mm256_set1_epi8(0x1A);
@@ -127,8 +171,11 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
     upper[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
         reinterpret_cast<const __m128i*>(table + 128 + 16 * k)));
   }
+  const __m256i high_rows = _mm256_set1_epi8(static_cast<char>(0xF0));
+  const __m256i row_a = _mm256_set1_epi8(static_cast<char>(0xA0));
   __m256i before = _mm256_insert_epi8(zero, static_cast<char>(*previous), 31);
   __m256i counts = zero;
+  __m256i counts_a = zero, counts_f = zero, utf8_pairs = zero;
   int steps_counted = 0;
   size_t i = 0;
   for (; i + 32 <= size; i += 32) {
@@ -143,9 +190,27 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
     if (_mm256_movemask_epi8(bad) != 0)
       break;
     counts = _mm256_sub_epi8(counts, is_lf);
+    if (kJudge) {
+      __m256i rows = _mm256_and_si256(v, high_rows);
+      counts_a = _mm256_sub_epi8(counts_a, _mm256_cmpeq_epi8(rows, row_a));
+      counts_f = _mm256_sub_epi8(counts_f, _mm256_cmpeq_epi8(rows, high_rows));
+      __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);
+      __m256i prior_high = _mm256_cmpgt_epi8(zero, prior);
+      __m256i prior_lead = _mm256_and_si256(
+          prior_high, _mm256_cmpgt_epi8(prior, _mm256_set1_epi8(-65)));
+      utf8_pairs = _mm256_or_si256(
+          utf8_pairs, _mm256_or_si256(_mm256_andnot_si256(prior_high, cont),
+                                      _mm256_andnot_si256(cont, prior_lead)));
+    }
     if (++steps_counted == 255) {
       *line_feeds += sum_bytes32(counts);
       counts = zero;
+      if (kJudge) {
+        wide->row_a += sum_bytes32(counts_a);
+        wide->row_f += sum_bytes32(counts_f);
+        counts_a = zero;
+        counts_f = zero;
+      }
       steps_counted = 0;
     }
     before = v;
@@ -175,6 +240,11 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
     _mm256_storeu_si256(p, result);
   }
   *line_feeds += sum_bytes32(counts);
+  if (kJudge) {
+    wide->row_a += sum_bytes32(counts_a);
+    wide->row_f += sum_bytes32(counts_f);
+    wide->utf8_pair = wide->utf8_pair || _mm256_movemask_epi8(utf8_pairs) != 0;
+  }
   if (i > 0)
     *previous = static_cast<unsigned char>(_mm256_extract_epi8(before, 31));
   return i;
@@ -196,16 +266,24 @@ bool cpu_has_avx2() {
 // Where the processor can permute bytes across 128 entries, one permute
 // recodes 64 bytes, and the checks are done on bit masks, a bit a byte:
 // reading and recoding then costs little more than reading.
+template <bool kJudge>
 __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) size_t
 recode_wide_avx512(const unsigned char* table, unsigned char* data, size_t size,
-                   unsigned char* previous, uint64_t* line_feeds) {
+                   unsigned char* previous, uint64_t* line_feeds,
+                   WideClues* wide) {
   const __m512i upper_low = _mm512_loadu_si512(table + 128);
   const __m512i upper_high = _mm512_loadu_si512(table + 192);
   const __m512i cr = _mm512_set1_epi8('\r');
   const __m512i lf = _mm512_set1_epi8('\n');
   const __m512i eof = _mm512_set1_epi8(0x1A);
   const __m512i zero = _mm512_setzero_si512();
+  const __m512i high_rows = _mm512_set1_epi8(static_cast<char>(0xF0));
+  const __m512i row_a = _mm512_set1_epi8(static_cast<char>(0xA0));
+  const __m512i lead_bytes = _mm512_set1_epi8(static_cast<char>(0xC0));
   uint64_t cr_before = *previous == '\r';
+  uint64_t high_before = *previous >= 0x80;
+  uint64_t lead_before = *previous >= 0xC0;
+  uint64_t count_a = 0, count_f = 0, utf8_pairs = 0;
   unsigned char last = *previous;
   uint64_t count = 0;
   size_t i = 0;
@@ -220,6 +298,21 @@ recode_wide_avx512(const unsigned char* table, unsigned char* data, size_t size,
       break;
     count += static_cast<uint64_t>(__builtin_popcountll(is_lf));
     cr_before = is_cr >> 63;
+    if (kJudge) {
+      __m512i rows = _mm512_and_si512(v, high_rows);
+      count_a += static_cast<uint64_t>(
+          __builtin_popcountll(_mm512_cmpeq_epi8_mask(rows, row_a)));
+      count_f += static_cast<uint64_t>(
+          __builtin_popcountll(_mm512_cmpeq_epi8_mask(rows, high_rows)));
+      uint64_t high = _mm512_movepi8_mask(v);
+      uint64_t lead = _mm512_cmpge_epu8_mask(v, lead_bytes);
+      uint64_t cont = high & ~lead;
+      uint64_t prior_high = (high << 1) | high_before;
+      uint64_t prior_lead = (lead << 1) | lead_before;
+      utf8_pairs |= (cont & ~prior_high) | (prior_lead & ~cont);
+      high_before = high >> 63;
+      lead_before = lead >> 63;
+    }
     last = data[i + 63];
     // Bytes 0x80-0xFF index the table's upper half by their low seven
     // bits; ASCII keeps its own byte.
@@ -228,6 +321,11 @@ recode_wide_avx512(const unsigned char* table, unsigned char* data, size_t size,
     _mm512_storeu_si512(data + i, recoded);
   }
   *line_feeds += count;
+  if (kJudge) {
+    wide->row_a += count_a;
+    wide->row_f += count_f;
+    wide->utf8_pair = wide->utf8_pair || utf8_pairs != 0;
+  }
   *previous = last;
   return i;
 }
@@ -242,9 +340,10 @@ bool cpu_has_avx512() {
 
 // What the wide paths leave, a byte at a time; stops at the first byte
 // that breaks the rules.
+template <bool kJudge>
 size_t recode_bytes(const unsigned char* table, unsigned char* data,
-                    size_t size, unsigned char* previous,
-                    uint64_t* line_feeds) {
+                    size_t size, unsigned char* previous, uint64_t* line_feeds,
+                    WideClues* wide) {
   size_t i = 0;
   for (; i < size; ++i) {
     unsigned char c = data[i];
@@ -253,51 +352,82 @@ size_t recode_bytes(const unsigned char* table, unsigned char* data,
         break;
       *line_feeds += c == '\n';
     }
+    if (kJudge) {
+      wide->row_a += (c & 0xF0) == 0xA0;
+      wide->row_f += (c & 0xF0) == 0xF0;
+      bool cont = (c & 0xC0) == 0x80;
+      if ((cont && *previous < 0x80) || (*previous >= 0xC0 && !cont))
+        wide->utf8_pair = true;
+    }
     *previous = c;
     data[i] = table[c];
   }
   return i;
 }
 
-}  // namespace
-
-// The paths run widest first, AVX-512, AVX2 and SSE2 where the build and
-// the processor have them, each taking over where the one before stopped;
-// the byte loop takes the rest.  Each checks and recodes whole steps of
-// its width, and stops only at a step that holds a byte breaking the rules
-// or where less than a step is left: on clean text it takes every whole
-// step, a CR LF split between two steps (or between this block and the one
-// before) included.  A path that stopped early anyway would give the same
-// text, the narrower ones doing the rest, only slower: the tests hold each
-// path alone to this (block_tiers.h).
-
-bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
+// Every tier in turn, widest first: AVX-512, AVX2 and SSE2 where the build
+// and the processor have them, each taking over where the one before
+// stopped, and the byte loop takes the rest.  Each checks and recodes
+// whole steps of its width, and stops only at a step that holds a byte
+// breaking the rules or where less than a step is left: on clean text it
+// takes every whole step, a CR LF split between two steps (or between this
+// block and the one before) included.  A tier that stopped early anyway
+// would give the same text, the narrower ones doing the rest, only slower:
+// the tests hold each tier alone to this (block_tiers.h).
+template <bool kJudge>
+bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size) {
   const unsigned char* table = recode_table(direction);
   unsigned char previous = scan->last;
   uint64_t line_feeds = 0;
+  WideClues wide;
   size_t i = 0;
 #ifdef __SSE2__
   const LetterRuns& runs =
       direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns;
 #ifdef KIRTRAN_HAVE_AVX512_PATH
-  if (cpu_has_avx512())
-    i = recode_wide_avx512(table, data, size, &previous, &line_feeds);
+  if (cpu_has_avx512()) {
+    i = recode_wide_avx512<kJudge>(table, data, size, &previous, &line_feeds,
+                                   &wide);
+  }
 #endif
 #ifdef KIRTRAN_HAVE_AVX2_PATH
-  if (cpu_has_avx2())
-    i += recode_wide_avx2(table, data + i, size - i, &previous, &line_feeds);
+  if (cpu_has_avx2()) {
+    i += recode_wide_avx2<kJudge>(table, data + i, size - i, &previous,
+                                  &line_feeds, &wide);
+  }
 #endif
   // The rest of a block, or all of it, 16 bytes a step.
-  i += recode_wide(runs, table, data + i, size - i, &previous, &line_feeds);
+  i += recode_wide<kJudge>(runs, table, data + i, size - i, &previous,
+                           &line_feeds, &wide);
 #endif
-  i += recode_bytes(table, data + i, size - i, &previous, &line_feeds);
+  i += recode_bytes<kJudge>(table, data + i, size - i, &previous, &line_feeds,
+                            &wide);
   if (i < size)
     return false;
+  if (kJudge)
+    add_clues(wide, &scan->clues);
   scan->bytes += size;
   scan->line_feeds += line_feeds;
   scan->last = previous;
   return true;
+}
+
+}  // namespace
+
+// The tiers keep a contract: see recode_tiers.
+bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
+                  size_t size) {
+  // The look comes first, at the bytes as they were: once it has closed
+  // the clues, the loops run as if there were no judgement.
+  look_at_text(direction, &scan->clues, data, size, scan->bytes);
+  if (scan->clues.open)
+    return recode_tiers<true>(direction, scan, data, size);
+  return recode_tiers<false>(direction, scan, data, size);
+}
+
+Verdict judge_scan(Direction direction, const TextScan& scan) {
+  return judge_text(direction, scan.clues, scan.bytes, scan.last);
 }
 
 uint64_t line_count(const TextScan& scan) {
@@ -346,28 +476,44 @@ size_t tier_step(RecodeTier tier) {
   return 1;
 }
 
-size_t recode_with_tier(RecodeTier tier, Direction direction,
-                        unsigned char* data, size_t size,
-                        unsigned char* previous, uint64_t* line_feeds) {
+namespace {
+
+template <bool kJudge>
+size_t run_tier(RecodeTier tier, Direction direction, unsigned char* data,
+                size_t size, unsigned char* previous, uint64_t* line_feeds) {
   const unsigned char* table = recode_table(direction);
+  WideClues wide;
   switch (tier) {
 #ifdef KIRTRAN_HAVE_AVX512_PATH
     case RecodeTier::Avx512:
-      return recode_wide_avx512(table, data, size, previous, line_feeds);
+      return recode_wide_avx512<kJudge>(table, data, size, previous, line_feeds,
+                                        &wide);
 #endif
 #ifdef KIRTRAN_HAVE_AVX2_PATH
     case RecodeTier::Avx2:
-      return recode_wide_avx2(table, data, size, previous, line_feeds);
+      return recode_wide_avx2<kJudge>(table, data, size, previous, line_feeds,
+                                      &wide);
 #endif
 #ifdef __SSE2__
     case RecodeTier::Sse2:
-      return recode_wide(
+      return recode_wide<kJudge>(
           direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns,
-          table, data, size, previous, line_feeds);
+          table, data, size, previous, line_feeds, &wide);
 #endif
     case RecodeTier::Bytes:
-      return recode_bytes(table, data, size, previous, line_feeds);
+      return recode_bytes<kJudge>(table, data, size, previous, line_feeds,
+                                  &wide);
     default:
       return 0;  // not in this build
   }
+}
+
+}  // namespace
+
+size_t recode_with_tier(RecodeTier tier, Direction direction, bool judging,
+                        unsigned char* data, size_t size,
+                        unsigned char* previous, uint64_t* line_feeds) {
+  if (judging)
+    return run_tier<true>(tier, direction, data, size, previous, line_feeds);
+  return run_tier<false>(tier, direction, data, size, previous, line_feeds);
 }

@@ -6,23 +6,29 @@
 #include <cstdint>
 
 #include "convert/codepage.h"
+#include "convert/judge.h"
 
 // What the blocks seen so far hold.
 struct TextScan {
   uint64_t bytes = 0;
   uint64_t line_feeds = 0;
   unsigned char last = 0;  // the last byte seen, for a CR LF split by blocks
+  TextClues clues;         // for judging what the text is
 };
 
 // Checks a block against the text rules and recodes it in place.  Text
 // passes when a text-mode stream would deliver it unchanged: no NUL, no
 // 0x1A and no LF without a CR right before it.  Returns false at the first
-// byte that breaks them; the block is then partly recoded.
+// byte that breaks them; the block is then partly recoded.  Gathers the
+// clues for judge_text on the way.
 bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size);
 
 // Lines of a text of at least one byte: the line feeds, and a last line
 // without one.
 uint64_t line_count(const TextScan& scan);
+
+// What the text seen is, once the last block has passed.
+Verdict judge_scan(Direction direction, const TextScan& scan);
 
 #endif  // KIRTRAN_CONVERT_BLOCK_H_

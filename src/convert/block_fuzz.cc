@@ -1,5 +1,7 @@
 // Feeds any bytes through recode_block, cut into blocks of any sizes, and
-// holds every outcome to a plain byte-by-byte reading of the text rules.
+// holds every outcome to a plain byte-by-byte reading of the text rules,
+// and the judgement of what the text is to the same clues counted byte by
+// byte.
 //
 // The fuzz input: bit 0 of the first byte picks the direction, bits 1 to 4
 // the number of cuts (0 to 15).  Each cut is two bytes, little-endian,
@@ -57,6 +59,51 @@ size_t first_bad_byte(const uint8_t* text, size_t size) {
   return size;
 }
 
+// Whole UTF-8 as Unicode has it, decoded the plain way.
+bool valid_utf8(const uint8_t* text, size_t size) {
+  for (size_t i = 0; i < size;) {
+    uint8_t c = text[i];
+    size_t n = c < 0x80   ? 1
+               : c < 0xC2 ? 0
+               : c < 0xE0 ? 2
+               : c < 0xF0 ? 3
+               : c < 0xF5 ? 4
+                          : 0;
+    if (n == 0 || i + n > size)
+      return false;
+    uint32_t code = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      if ((text[i + k] & 0xC0) != 0x80)
+        return false;
+      code = (code << 6) | (text[i + k] & 0x3F);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[n] || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+// The clues a block adds, counted one byte at a time: the two rows, and
+// whether two bytes in a row break UTF-8's pairing of leading and
+// continuation bytes.
+void count_clues(TextClues* clues, const uint8_t* text, size_t start,
+                 size_t end) {
+  uint64_t row_a = 0, row_f = 0;
+  for (size_t i = start; i < end; ++i) {
+    uint8_t c = text[i];
+    uint8_t before = i > 0 ? text[i - 1] : 0;
+    row_a += c >= 0xA0 && c <= 0xAF;
+    row_f += c >= 0xF0;
+    bool continuation = c >= 0x80 && c <= 0xBF;
+    if ((continuation && before < 0x80) || (before >= 0xC0 && !continuation))
+      clues->utf8_pair_seen = true;
+  }
+  count_rows(clues, row_a, row_f);
+}
+
 // Ends the run, so that libFuzzer keeps the input that led here.
 [[noreturn]] void mismatch(const char* what, size_t offset) {
   std::fprintf(stderr, "block fuzz: %s, text offset %zu\n", what, offset);
@@ -72,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t bad = first_bad_byte(text, in.text_size);
 
   TextScan scan;
+  TextClues model;
   uint64_t line_feeds = 0;
   size_t start = 0;
   for (size_t block_size : in.blocks) {
@@ -104,10 +152,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (scan.bytes != end)
       mismatch("the byte count is wrong", end);
+    // The look is the same scalar code either way; the counts are the
+    // vector loops', gathered while the look leaves a verdict open.
+    look_at_text(in.direction, &model, text + start, block_size, start);
+    if (model.open)
+      count_clues(&model, text, start, end);
+    if (scan.clues.open != model.open || scan.clues.row_a != model.row_a ||
+        scan.clues.row_f != model.row_f ||
+        scan.clues.utf8_pair_seen != model.utf8_pair_seen ||
+        scan.clues.block_of_a != model.block_of_a ||
+        scan.clues.block_of_f != model.block_of_f)
+      mismatch("the judgement's counts are wrong", end);
     uint64_t lines = line_feeds + (end > 0 && text[end - 1] != '\n' ? 1 : 0);
     if (line_count(scan) != lines)
       mismatch("the line count is wrong", end);
     start = end;
   }
+  Verdict verdict = judge_scan(in.direction, scan);
+  uint8_t last = in.text_size > 0 ? text[in.text_size - 1] : 0;
+  if (verdict != judge_text(in.direction, model, in.text_size, last))
+    mismatch("the verdict differs from the model's", in.text_size);
+  // What the look sees whole must hold for the verdict: UTF-8 only for
+  // valid UTF-8; and a text it calls recoded already is never one of
+  // the plain ASCII.
+  if (in.text_size <= kLookSize && verdict == Verdict::Utf8 &&
+      !valid_utf8(text, in.text_size))
+    mismatch("invalid UTF-8 judged UTF-8", in.text_size);
+  if (verdict == Verdict::AlreadyTarget &&
+      scan.clues.dos.letters + scan.clues.win.letters == 0)
+    mismatch("a text without letters judged recoded already", in.text_size);
   return 0;
 }

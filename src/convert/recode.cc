@@ -9,15 +9,16 @@ namespace {
 
 const unsigned char kEndOfFileMark = 0x1A;
 
-// One pass over the input: read a block, check and recode it, hand it to
-// the writer.  The text must be on the disk before it takes any name;
-// starting that while the pass runs leaves little for the final flush.
-// Reading stops one byte past `expected`: a file still growing is not the
-// one that was measured, and must not fill the disk.  DOS editors and
-// "copy con" end a text with one 0x1A: as the file's very last byte it is
-// kept as it is, and is no part of the text (`*end_mark`).
+// One pass over the input: read a block, check and recode it (or, for a
+// text already recoded, only count it), hand it to the writer.  The text
+// must be on the disk before it takes any name; starting that while the
+// pass runs leaves little for the final flush.  Reading stops one byte past
+// `expected`: a file still growing is not the one that was measured, and
+// must not fill the disk.  DOS editors and "copy con" end a text with one
+// 0x1A: as the file's very last byte it is kept as it is, and is no part
+// of the text (`*end_mark`).
 Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
-                     uint64_t expected, platform::FileHandle temp,
+                     uint64_t expected, platform::FileHandle temp, bool recode,
                      TextScan* scan, bool* end_mark) {
   BlockWriter writer;
   start_writer(&writer, temp, true, expected);
@@ -45,8 +46,10 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
     }
     size_t size = static_cast<size_t>(n);
     *end_mark = total == expected && block[size - 1] == kEndOfFileMark;
-    if (!recode_block(options.direction, scan, block,
-                      size - (*end_mark ? 1 : 0))) {
+    size_t text_size = size - (*end_mark ? 1 : 0);
+    if (!recode) {
+      scan->bytes += text_size;
+    } else if (!recode_block(options.direction, scan, block, text_size)) {
       outcome = failed(ExitCode::FormatNotSupported, options.input_path);
       break;
     }
@@ -58,9 +61,10 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
   return outcome;
 }
 
-}  // namespace
-
-Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
+// One pass from the input into a new temporary file, recoding or not.
+// On failure no temporary file is left.
+Outcome pass_into_temp(const RunOptions& options, bool recode,
+                       RecodedFile* recoded, TextScan* scan) {
   platform::FileHandle input;
   if (!platform::open_for_reading(options.input_path, &input))
     return failed(ExitCode::CannotOpenInput, options.input_path);
@@ -75,27 +79,56 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
     return failed(ExitCode::InputEmpty, options.input_path);
   }
 
-  recoded->start_tick = platform::tick_ms();
+  if (recode)
+    recoded->start_tick = platform::tick_ms();
   if (!create_temp_file("", &recoded->temp_name, &recoded->temp)) {
     platform::close_file(input);
     return failed(ExitCode::CannotCreateTemp);
   }
 
-  TextScan scan;
   bool end_mark = false;
-  Outcome outcome =
-      copy_recoded(options, input, size, recoded->temp, &scan, &end_mark);
+  Outcome outcome = copy_recoded(options, input, size, recoded->temp, recode,
+                                 scan, &end_mark);
   platform::close_file(input);
   // The last check: a file that shrank while we read it is not what we
   // verified.
-  if (outcome.code == ExitCode::Success && scan.bytes + end_mark != size)
+  if (outcome.code == ExitCode::Success && scan->bytes + end_mark != size)
     outcome = failed(ExitCode::FormatNotSupported, options.input_path);
-  if (outcome.code != ExitCode::Success) {
+  if (outcome.code != ExitCode::Success)
     discard_temp_file(recoded->temp_name, &recoded->temp);
+  return outcome;
+}
+
+}  // namespace
+
+Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
+  TextScan scan;
+  Outcome outcome = pass_into_temp(options, true, recoded, &scan);
+  if (outcome.code != ExitCode::Success)
     return outcome;
-  }
   recoded->line_count = line_count(scan);
-  return passed();
+  switch (judge_scan(options.direction, scan)) {
+    case Verdict::Recode:
+      return passed();
+    case Verdict::Utf8:
+      discard_temp_file(recoded->temp_name, &recoded->temp);
+      return failed(ExitCode::FormatNotSupported, options.input_path);
+    case Verdict::AlreadyTarget:
+      break;
+  }
+  // Recoding it again would destroy the text: it stays as it is, and a
+  // script run a second time does no harm.
+  recoded->already_recoded = true;
+  discard_temp_file(recoded->temp_name, &recoded->temp);
+  recoded->temp_name.clear();
+  if (options.input_path == options.output_path) {
+    recoded->untouched = true;
+    return passed();
+  }
+  // Into another file the text goes unchanged, by the same road as a
+  // recoded one.
+  TextScan copied;
+  return pass_into_temp(options, false, recoded, &copied);
 }
 
 std::string recoding_time(uint64_t start_tick, uint64_t now_tick) {

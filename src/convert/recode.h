@@ -17,11 +17,18 @@ struct RecodedFile {
   platform::FileHandle temp = platform::kNoFile;
   uint64_t line_count = 0;
   uint64_t start_tick = 0;
+  // The text was already in the code page the run would make: the
+  // temporary file holds it unchanged, or, in place, the input is left
+  // untouched and there is no temporary file.
+  bool already_recoded = false;
+  bool untouched = false;
 };
 
 // Recodes the input into a new temporary file in the current directory.
-// Fails with 805, 803, 806, 807 or 804; the input is only read, and no
-// temporary file is left behind on failure.
+// A text already in the code page the run would make is not recoded:
+// in place nothing is written, into another file it is copied unchanged.
+// Fails with 805, 803, 806, 807 or 804 (also for UTF-8 text); the input
+// is only read, and no temporary file is left behind on failure.
 Outcome recode_pass(const RunOptions& options, RecodedFile* recoded);
 
 // The time from the start tick to `now_tick` as the report shows it, in

@@ -101,8 +101,8 @@ bool copy_file_data(const std::string& from, platform::FileHandle to) {
 // then a power cut may bring the old file back, or lose a new name.  The
 // text is in place already, but success is never reported without it.
 Outcome make_rename_durable(const std::string& target) {
-  if (platform::flush_directory(
-          directory_of(target, platform::kPathSeparators)))
+  if (platform::flush_directory(directory_of(target, platform::kPathSeparators),
+                                target))
     return passed();
   return failed(ExitCode::CannotWriteTemp);
 }
@@ -156,11 +156,32 @@ Outcome put_in_place(const std::string& target, bool replacing,
                              output_path);
 }
 
+// The first line of the report for a text that was already in the code
+// page the run would make.
+Message already_recoded_line(const Console& console, const RunOptions& options,
+                             bool in_place) {
+  const Palette& palette = console.palette;
+  Message line;
+  append(&line, palette.success, text::kFile);
+  append_quoted(&line, palette.success, palette,
+                shown_path(console, options.input_path), false);
+  append(&line, palette.success, text::kAlreadyIn);
+  append(&line, palette.success,
+         options.direction == Direction::DosToWin ? "1251" : "866");
+  append(&line, palette.success,
+         in_place ? text::kLeftUnchanged : text::kCopiedUnchanged);
+  return line;
+}
+
 void report_success(const Console& console, const RunOptions& options,
                     const std::string& display_name,
                     const RecodedFile& recoded) {
   const Palette& palette = console.palette;
-  show(console, Message{{palette.success, text::kSuccess}});
+  if (recoded.already_recoded) {
+    show(console, already_recoded_line(console, options, recoded.untouched));
+  } else {
+    show(console, Message{{palette.success, text::kSuccess}});
+  }
   if (options.no_confirm) {
     // Read after the success line.
     std::string seconds =
@@ -184,6 +205,11 @@ void report_success(const Console& console, const RunOptions& options,
 
 Outcome replace_output(const Console& console, const RunOptions& options,
                        const std::string& display_name, RecodedFile* recoded) {
+  // A text already recoded, in place: nothing to replace, nothing to ask.
+  if (recoded->untouched) {
+    report_success(console, options, display_name, *recoded);
+    return passed();
+  }
   // One look decides both the question and how to replace: a file that
   // could not be looked at is never taken for a missing one.
   platform::TargetInfo info = platform::target_info(options.output_path);

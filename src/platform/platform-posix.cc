@@ -517,11 +517,34 @@ bool flush_to_disk(FileHandle file) {
   return retry([&] { return fsync(static_cast<int>(file)); }) == 0;
 }
 
-bool flush_directory(const std::string& path) {
+namespace {
+
+// A directory we may write into but not read (mode 0733, a drop box)
+// cannot be opened to flush it; flushing the whole file system, reached
+// through the file just renamed there, puts its entries on the disk too.
+bool flush_file_system_of(const std::string& entry) {
+  int fd = retry([&] {
+    return open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  });
+  if (fd < 0 && errno == EACCES)
+    fd = retry([&] {
+      return open(entry.c_str(),
+                  O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+  if (fd < 0)
+    return false;
+  bool ok = retry([&] { return syncfs(fd); }) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool flush_directory(const std::string& path, const std::string& entry) {
   int fd = retry(
       [&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0)
-    return false;
+    return errno == EACCES && flush_file_system_of(entry);
   // EINVAL: a file system that keeps no separate directory flush (procfs,
   // some shared folders of virtual machines); its renames are as durable
   // as it makes them, and refusing every run there would help no one.

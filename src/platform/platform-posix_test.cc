@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <initializer_list>
@@ -157,11 +161,36 @@ TEST(PosixFilesTest, FlushDirectory) {
   TempDir dir;
   dir.make_directory("sub");
   dir.write("file", "");
-  EXPECT_TRUE(platform::flush_directory("."));
-  EXPECT_TRUE(platform::flush_directory("sub"));
-  EXPECT_FALSE(platform::flush_directory("missing"));
-  EXPECT_FALSE(platform::flush_directory("file"));
-  EXPECT_TRUE(platform::flush_directory("/proc"));
+  EXPECT_TRUE(platform::flush_directory(".", "file"));
+  EXPECT_TRUE(platform::flush_directory("sub", "sub"));
+  EXPECT_FALSE(platform::flush_directory("missing", "file"));
+  EXPECT_FALSE(platform::flush_directory("file", "file"));
+  EXPECT_TRUE(platform::flush_directory("/proc", "/proc/self"));
+}
+
+// A drop box (mode 0733) takes new files from users who may not read it:
+// the file renamed there is still made durable, through its file system.
+TEST(PosixFilesTest, FlushDirectoryWeMayNotRead) {
+  char dir[] = "/tmp/kirtran-dropbox-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  std::string file = std::string(dir) + "/f";
+  close(open(file.c_str(), O_WRONLY | O_CREAT, 0644));
+  ASSERT_EQ(0, chmod(dir, 0733));
+  pid_t child = fork();
+  if (child == 0) {
+    // Root reads any directory: the check only means something as a user.
+    if (geteuid() == 0 && setuid(65534) != 0)
+      _exit(3);
+    bool made_durable = platform::flush_directory(dir, file);
+    bool missing = platform::flush_directory(dir, std::string(dir) + "/none");
+    _exit(made_durable && !missing ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  unlink(file.c_str());
+  rmdir(dir);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace

@@ -503,7 +503,7 @@ bool flush_to_disk(FileHandle file) {
   return FlushFileBuffers(handle_of(file)) != 0;
 }
 
-bool flush_directory(const std::string&) {
+bool flush_directory(const std::string&, const std::string&) {
   // rename_over moves with MOVEFILE_WRITE_THROUGH: the new name is on the
   // disk by the time the move returns.
   return true;

@@ -146,9 +146,9 @@ bool write_file(FileHandle file, const void* data, size_t size);
 // Forces the file's data onto the disk.
 bool flush_to_disk(FileHandle file);
 
-// Forces the directory's entries onto the disk: a file renamed into it
-// keeps its new name through a power cut.
-bool flush_directory(const std::string& path);
+// Forces the directory's entries onto the disk: `entry`, a file just
+// renamed into it, keeps its new name through a power cut.
+bool flush_directory(const std::string& path, const std::string& entry);
 
 // Starts writing a range of the file to the disk without waiting for it,
 // so that a later flush_to_disk has little left to do.  Only a hint.
