@@ -299,31 +299,6 @@ TEST_F(NameTest, QuotesControlBytesAndBytesOfNoEncoding) {
     check_name(name);
 }
 
-// On a terminal a name cannot drive it: each control byte shows as "?".
-TEST_F(BadInputTest, ControlBytesInNamesOnATerminal) {
-  if (!runs_natively())
-    GTEST_SKIP() << "control bytes in names and a POSIX terminal: the "
-                    "program runs through a runner";
-  const std::string name = "\x1b[2J\x1b]0;title\x07\x7f.txt";
-  const std::string shown = "?[2J?]0;title??.txt";
-  dir_.write(name, k866);
-  for (bool colour : {true, false}) {
-    RunRequest request;
-    request.args = {"/off", name};
-    request.terminal = true;
-    request.env = {{"TERM", "xterm"},
-                   {"NO_COLOR", colour ? nullptr : "1"},
-                   {"COLORFGBG", nullptr}};
-    RunResult r = run_program(request);
-    EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(std::string::npos, r.output.find("\x1b[2J"));
-    EXPECT_EQ(std::string::npos, r.output.find("\x1b]0;"));
-    EXPECT_EQ(std::string::npos, r.output.find('\x07'));
-    EXPECT_NE(std::string::npos, r.output.find(shown)) << r.output;
-    EXPECT_EQ(name, *dir_.names().begin());
-  }
-}
-
 // One file under two names: whatever the names, the text ends up recoded
 // once in the file the output names, and the old text where the input is.
 TEST_F(BadInputTest, OneFileUnderTwoNames) {
@@ -396,8 +371,9 @@ TEST_F(BadInputTest, LinksThatLeadNowhere) {
   symlink("nowhere.txt", "dangling");
   symlink("loop2", "loop1");
   symlink("loop1", "loop2");
+  symlink("self", "self");
   symlink("dir", "dirlink");
-  for (const char* output : {"dangling", "loop1", "dirlink"}) {
+  for (const char* output : {"dangling", "loop1", "self", "dirlink"}) {
     SCOPED_TRACE(output);
     for (bool off : {true, false}) {
       std::vector<std::string> args = {"a.txt", output};
@@ -413,8 +389,11 @@ TEST_F(BadInputTest, LinksThatLeadNowhere) {
     }
   }
   EXPECT_EQ(k866, dir_.read("a.txt"));
+  char target[64] = {};
+  EXPECT_EQ(11, readlink("dangling", target, sizeof target - 1));
+  EXPECT_STREQ("nowhere.txt", target);
   EXPECT_EQ((std::set<std::string>{"a.txt", "dangling", "dir", "dirlink",
-                                   "loop1", "loop2"}),
+                                   "loop1", "loop2", "self"}),
             dir_.names());
   EXPECT_TRUE(dir_.names("dir").empty());
 
@@ -424,9 +403,12 @@ TEST_F(BadInputTest, LinksThatLeadNowhere) {
 }
 
 // Pipes, devices, sockets and the kernel's files are no text files to
-// replace: refused at once, without waiting for a writer.
+// replace: refused at once, without waiting for a writer or reading a
+// device.  Wine gives a FIFO or a Unix device no attributes, but opens it:
+// the Windows program, as for its own devices (NUL, COM1, see
+// windows_test), finds no disk file there.
 TEST_F(BadInputTest, InputsThatAreNoPlainFiles) {
-  if (!runs_natively())
+  if (!runs_natively() && !windows_program())
     GTEST_SKIP() << "FIFOs, devices and /proc: the program runs through a "
                     "runner";
   ASSERT_EQ(0, mkfifo("fifo", 0644));
@@ -445,12 +427,16 @@ TEST_F(BadInputTest, InputsThatAreNoPlainFiles) {
   struct Case {
     std::string input;
     std::string stdin_bytes;
+    bool under_wine;  // tried with the Windows program too
   } cases[] = {
-      {"fifo", ""},         {"fed", ""},       {"socket", ""},
-      {"/dev/null", ""},    {"/dev/zero", ""}, {"/dev/urandom", ""},
-      {"/dev/stdin", k866},
+      {"fifo", "", true},         {"fed", "", false},
+      {"socket", "", false},      {"/dev/null", "", false},
+      {"/dev/zero", "", true},    {"/dev/urandom", "", false},
+      {"/dev/stdin", k866, true},
   };
   for (const Case& c : cases) {
+    if (windows_program() && !c.under_wine)
+      continue;
     SCOPED_TRACE(c.input);
     RunResult r = run({"/off", c.input, "out.txt"}, c.stdin_bytes, 10000);
     EXPECT_FALSE(r.hung) << "still waiting after 10 s";

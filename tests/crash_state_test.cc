@@ -12,9 +12,11 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "crash_model.h"
 #include "expected_text.h"
+#include "file_systems.h"
 #include "harness.h"
 #include "temp_dir.h"
 
@@ -52,24 +54,6 @@ void PrintTo(const Scenario& s, std::ostream* out) {
 
 class CrashStateTest : public ::testing::TestWithParam<Scenario> {
  protected:
-  void TearDown() override {
-    if (!other_.empty() && system(("rm -rf '" + other_ + "'").c_str()) != 0)
-      std::cerr << "could not remove " << other_ << "\n";
-  }
-
-  // A directory on another file system than the current one, or "".
-  std::string other_file_system() {
-    struct stat here, shm;
-    if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 ||
-        here.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
-      return "";
-    char pattern[] = "/dev/shm/kirtran-crash-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      return "";
-    other_ = pattern;
-    return other_;
-  }
-
   std::string place(std::string path) {
     size_t at = path.find("{other}");
     if (at != std::string::npos)
@@ -78,17 +62,21 @@ class CrashStateTest : public ::testing::TestWithParam<Scenario> {
   }
 
   TempDir dir_;
-  std::string other_;
+  std::unique_ptr<OtherFileSystem> other_fs_;
+  std::string other_;  // its path, or ""
 };
 
 TEST_P(CrashStateTest, EveryStateHoldsTheOldTextOrTheNew) {
   Scenario s = GetParam();
   if (!strace_works())
-    GTEST_SKIP() << "strace cannot trace a program here (no ptrace?)";
-  bool across = s.output.find("{other}") != std::string::npos;
-  if (across && other_file_system().empty())
-    GTEST_SKIP() << "no second file system: /dev/shm is missing, not "
-                    "writable or on the same file system as the test";
+    KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
+  if (s.output.find("{other}") != std::string::npos) {
+    other_fs_.reset(new OtherFileSystem(true));
+    other_ = other_fs_->path();
+    if (other_.empty())
+      KIRTRAN_SKIP_OUTSIDE_CI(
+          "no second file system: " << other_fs_->why_not());
+  }
   mkdir("sub", 0755);
   std::string input = place(s.input), output = place(s.output);
   dir_.write(s.input, repeated(kLine866, s.lines));

@@ -23,10 +23,12 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "expected_text.h"
+#include "file_systems.h"
 #include "harness.h"
 #include "strace_log.h"
 #include "temp_dir.h"
@@ -189,6 +191,53 @@ struct Scenario {
     return asks() && reply.compare(0, 1, "n") == 0 ? kRefusal : kSucceeded;
   }
 };
+
+// A line of the table of scenarios below.
+struct ScenarioRow {
+  const char* name;   // of the test
+  const char* title;  // in its report
+  const char* command_line;
+  const char* reply = "";
+  bool output_exists = true;
+  // For a run through a link named on the command line: the file it
+  // leads to.
+  const char* link_target = "";
+  bool acl = false;
+  size_t lines = 10240;
+  bool sampled = false;  // reads and writes tried at both ends only
+};
+
+void PrintTo(const ScenarioRow& row, std::ostream* out) {
+  *out << row.title;
+}
+
+Scenario scenario_from(const ScenarioRow& row) {
+  Scenario s;
+  s.title = row.title;
+  std::istringstream words(row.command_line);
+  std::vector<std::string> names;
+  for (std::string word; words >> word;) {
+    if (word == "/off")
+      s.off = true;
+    else
+      names.push_back(word);
+  }
+  s.input_arg = names.front();
+  s.output_arg = names.back();
+  s.input_file = s.input_arg;
+  s.output_file = s.output_arg;
+  if (*row.link_target != '\0') {
+    s.link = s.input_arg;
+    s.input_file = s.output_file = row.link_target;
+  }
+  s.reply = row.reply;
+  s.output_exists = row.output_exists;
+  s.acl = row.acl;
+  s.lines = row.lines;
+  if (row.sampled)
+    s.sampled = {"read", "write"};
+  return s;
+}
 
 std::string question(const Scenario& s) {
   return std::string(s.input_arg == s.output_arg
@@ -388,6 +437,18 @@ Expect anything() {
   return e;
 }
 
+// How often the input's descriptor was looked at before call `i`.
+int looks_at_input_before(const Trace& trace, size_t i) {
+  int looks = 0;
+  for (size_t j = 0; j < i; ++j) {
+    const SysCall& call = trace.calls[j];
+    bool input =
+        trace.roles[j] == Role::Input || trace.roles[j] == Role::InputOutput;
+    looks += input && kStatusQueries.count(call.name) && uses_descriptor(call);
+  }
+  return looks;
+}
+
 Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
   const SysCall& call = trace.calls[i];
   Role role = trace.roles[i];
@@ -414,7 +475,7 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
     if (role == Role::Stdin)
       return s.asks() ? one_of({kRefusal, clean}) : exactly_clean();
     if (role == Role::Input || role == Role::InputOutput)
-      return one_of({804, 805});
+      return one_of({805});
     if (role == Role::TempCopy)
       return one_of({807, 809});
   }
@@ -435,8 +496,11 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
     // the program must never do is act on a guess, which the files, the
     // text and the flush show.
     if (uses_descriptor(call)) {
+      // The open's own look at the input (is it a plain file?) fails the
+      // open; the next one learns the size, which the text is checked
+      // against: without it the text cannot pass.
       if (role == Role::Input || role == Role::InputOutput)
-        return one_of({804, 805});
+        return one_of({looks_at_input_before(trace, i) == 0 ? 805 : 804});
       if (temp)
         return one_of({clean, 807, 809});
       if (role == Role::TempCopy)
@@ -659,12 +723,13 @@ bool strace_works() {
   return works == 1;
 }
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
  protected:
   void SetUp() override {
     umask(022);
     if (!strace_works())
-      GTEST_SKIP() << "strace cannot trace a program here (no ptrace?)";
+      KIRTRAN_SKIP_OUTSIDE_CI(
+          "strace cannot trace a program here (no ptrace?)");
     log_ = dir_.path() + ".log";
     // A named user's right to the files, where the file system keeps ACLs.
     dir_.write("probe", "");
@@ -672,26 +737,7 @@ class FaultTest : public ::testing::Test {
       acl_ = state_of("probe").acl;
     unlink("probe");
   }
-  void TearDown() override {
-    unlink(log_.c_str());
-    if (!other_.empty()) {
-      clear_directory(other_);
-      rmdir(other_.c_str());
-    }
-  }
-
-  // A directory on another file system than the current one, or "".
-  std::string other_file_system() {
-    struct stat here, shm;
-    if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 ||
-        here.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
-      return "";
-    char pattern[] = "/dev/shm/kirtran-fault-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      return "";
-    other_ = pattern;
-    return other_;
-  }
+  void TearDown() override { unlink(log_.c_str()); }
 
   void make_file(const std::string& path, const std::string& bytes, mode_t mode,
                  bool acl) {
@@ -819,15 +865,15 @@ class FaultTest : public ::testing::Test {
   // every failable call with each of its errors.
   void fail_each_call(Scenario s) {
     if (s.acl && acl_.empty())
-      GTEST_SKIP() << "setfacl cannot give a file an ACL here";
+      KIRTRAN_SKIP_OUTSIDE_CI("setfacl cannot give a file an ACL here");
     std::string across_dir;
     bool across = s.output_file.find("{other}") != std::string::npos;
     if (across) {
-      across_dir = other_file_system();
+      other_fs_.reset(new OtherFileSystem(true));
+      across_dir = other_ = other_fs_->path();
       if (across_dir.empty())
-        GTEST_SKIP() << "no second file system: /dev/shm is missing, not "
-                        "writable or on the same file system as "
-                     << dir_.path();
+        KIRTRAN_SKIP_OUTSIDE_CI(
+            "no second file system: " << other_fs_->why_not());
       for (std::string* field : {&s.output_arg, &s.output_file}) {
         size_t at = field->find("{other}");
         field->replace(at, 7, across_dir);
@@ -966,110 +1012,59 @@ class FaultTest : public ::testing::Test {
   TempDir dir_;
   std::string log_;
   std::string acl_;
-  std::string other_;
+  std::unique_ptr<OtherFileSystem> other_fs_;
+  std::string other_;  // its path, or ""
   std::string old_text_;
   FileState old_input_, old_output_, new_output_, link_;
   std::set<std::string> names_before_;
 };
 
-TEST_F(FaultTest, InPlaceWithOff) {
-  Scenario s;
-  s.title = "in place with /off";
-  s.off = true;
-  s.input_arg = s.output_arg = s.input_file = s.output_file = "a.txt";
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, ToANewFile) {
-  Scenario s;
-  s.title = "to a new file";
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "new.txt";
-  s.output_exists = false;
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, ToAnExistingFileAfterYes) {
-  Scenario s;
-  s.title = "to an existing file after y";
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "old.txt";
-  s.reply = "y\n";
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, ToAnExistingFileAfterNo) {
-  Scenario s;
-  s.title = "to an existing file after n";
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "old.txt";
-  s.reply = "n\n";
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, InPlaceThroughALink) {
-  Scenario s;
-  s.title = "in place through a link, after y";
-  s.input_arg = s.output_arg = s.link = "link.txt";
-  s.input_file = s.output_file = "sub/real.txt";
-  s.reply = "y\n";
-  fail_each_call(s);
-}
-
 // strace counts each thread's calls apart: the writer thread's writes
 // would take the same faults as the copy's.  One block keeps them apart.
 const size_t kOneBlockOfLines = 4000;
+// Big enough for the early writeback.
+const size_t kNineMiBOfLines = 9 * 1024 * 1024 / kLine866.size();
 
-TEST_F(FaultTest, ToAnExistingFileOnAnotherFileSystem) {
-  Scenario s;
-  s.lines = kOneBlockOfLines;
-  s.title = "to an existing file on another file system, /off";
-  s.off = true;
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "{other}/old.txt";
-  fail_each_call(s);
+// Each way a run can go: "{other}" stands for a directory on another
+// file system.
+const ScenarioRow kScenarios[] = {
+    {"InPlaceWithOff", "in place with /off", "/off a.txt"},
+    {"ToANewFile", "to a new file", "a.txt new.txt", "", false},
+    {"ToAnExistingFileAfterYes", "to an existing file after y", "a.txt old.txt",
+     "y\n"},
+    {"ToAnExistingFileAfterNo", "to an existing file after n", "a.txt old.txt",
+     "n\n"},
+    {"InPlaceThroughALink", "in place through a link, after y", "link.txt",
+     "y\n", true, "sub/real.txt"},
+    {"ToAnExistingFileOnAnotherFileSystem",
+     "to an existing file on another file system, /off",
+     "/off a.txt {other}/old.txt", "", true, "", false, kOneBlockOfLines},
+    {"ToANewFileOnAnotherFileSystem", "to a new file on another file system",
+     "a.txt {other}/new.txt", "", false, "", false, kOneBlockOfLines},
+    {"InPlaceKeepingAnAcl", "in place with /off, the file with an ACL",
+     "/off a.txt", "", true, "", true},
+    // Reads and writes are many here, and tried only at both ends.
+    {"BigFileInPlace", "a 9 MiB file in place with /off", "/off a.txt", "",
+     true, "", false, kNineMiBOfLines, true},
+};
+
+TEST_P(FaultTest, EachCallFailedInTurn) {
+  fail_each_call(scenario_from(GetParam()));
 }
 
-TEST_F(FaultTest, ToANewFileOnAnotherFileSystem) {
-  Scenario s;
-  s.lines = kOneBlockOfLines;
-  s.title = "to a new file on another file system";
-  s.input_arg = s.input_file = "a.txt";
-  s.output_arg = s.output_file = "{other}/new.txt";
-  s.output_exists = false;
-  fail_each_call(s);
-}
-
-TEST_F(FaultTest, InPlaceKeepingAnAcl) {
-  Scenario s;
-  s.title = "in place with /off, the file with an ACL";
-  s.off = true;
-  s.input_arg = s.output_arg = s.input_file = s.output_file = "a.txt";
-  s.acl = true;
-  fail_each_call(s);
-}
-
-// Big enough for the early writeback; reads and writes are many here, and
-// tried only at both ends.
-TEST_F(FaultTest, BigFileInPlace) {
-  Scenario s;
-  s.title = "a 9 MiB file in place with /off";
-  s.off = true;
-  s.input_arg = s.output_arg = s.input_file = s.output_file = "a.txt";
-  s.lines = 9 * 1024 * 1024 / kLine866.size();
-  s.sampled = {"read", "write"};
-  fail_each_call(s);
-}
+INSTANTIATE_TEST_SUITE_P(Scenarios, FaultTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<ScenarioRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A real full disk, not an injected one: the output's file system has no
 // room for the copy that must go beside it.
 TEST(NoSpaceTest, OutputOnAFullFileSystem) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "mounting a small tmpfs needs root";
   TempDir dir;
   dir.make_directory("small");
-  if (mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+  std::string error = mount_private_tmpfs(dir.path() + "/small", "64k");
+  if (!error.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI(error);
   std::string text = repeated(kLine866, 20000);
   dir.write("a.txt", text);
   dir.write("small/old.txt", kOldOutput);
@@ -1102,7 +1097,7 @@ TEST(NoSpaceTest, OutputOnAFullFileSystem) {
 // grows, so the growth always falls between measuring and reading.
 TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
   if (!strace_works())
-    GTEST_SKIP() << "strace cannot trace a program here (no ptrace?)";
+    KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
   TempDir dir;
   std::string start = repeated(kLine866, 80000);
   dir.write("grow.txt", start);
@@ -1135,7 +1130,7 @@ TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
 // refuses it rather than copy it unconverted.
 TEST(ChangedInputTest, RefusedWhenTheCopyIsNotWhatWasJudged) {
   if (!strace_works())
-    GTEST_SKIP() << "strace cannot trace a program here (no ptrace?)";
+    KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
   TempDir dir;
   dir.write("judged.txt", repeated(kLine866, 1000));
   RunRequest request;
@@ -1164,6 +1159,40 @@ TEST(ChangedInputTest, RefusedWhenTheCopyIsNotWhatWasJudged) {
             r.output);
   EXPECT_EQ((std::set<std::string>{"judged.txt"}), dir.names());
   EXPECT_EQ(repeated(kLine1251, 1000), dir.read("judged.txt"));
+}
+
+// A file that ends before its measured size is not the file that was
+// measured either: strace ends the input's reads early, as a file cut
+// short during the run would, at the first read and after one block.
+TEST(ShrinkingInputTest, RefusedWhenItEndsBeforeItsSize) {
+  if (!strace_works())
+    KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
+  TempDir dir;
+  const std::string text = repeated(kLine866, 80000);
+  const std::vector<std::vector<std::string>> runs = {
+      {"/off", "a.txt"}, {"/off", "a.txt", "old.txt"}, {"a.txt", "new.txt"}};
+  for (const char* when : {"1", "2"}) {
+    for (const std::vector<std::string>& args : runs) {
+      SCOPED_TRACE(std::string("read ") + when + " ends the input, output " +
+                   args.back());
+      dir.write("a.txt", text);
+      dir.write("old.txt", kOldOutput);
+      RunRequest request;
+      request.prefix = {
+          "strace",    "-f",
+          "-qq",       "-o",
+          "/dev/null", std::string("--inject=read:retval=0:when=") + when};
+      request.program = plain_program();
+      request.args = args;
+      RunResult r = run_program(request);
+      EXPECT_EQ(804 % 256, r.exit_code);
+      EXPECT_EQ(framed(kFailed + "Формат файла \"a.txt\" не поддерживается\n"),
+                r.output);
+      EXPECT_TRUE(text == dir.read("a.txt")) << "the input changed";
+      EXPECT_EQ(kOldOutput, dir.read("old.txt"));
+      EXPECT_EQ((std::set<std::string>{"a.txt", "old.txt"}), dir.names());
+    }
+  }
 }
 
 // The figures of all scenarios together, when more than one ran.

@@ -132,6 +132,8 @@ std::string normalised_output(const std::string& seen, bool terminal) {
 namespace {
 
 [[noreturn]] void exec_in_child(const RunRequest& request) {
+  // The program starts as a shell would start it, whatever we ignore.
+  signal(SIGPIPE, SIG_DFL);
   for (const auto& [name, value] : request.env) {
     if (value)
       setenv(name.c_str(), value, 1);
@@ -183,9 +185,17 @@ long long now_ms() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// A program may end before it reads its input (a failure found first):
+// writing to it must then fail with EPIPE, not kill the test binary.
+void ignore_broken_pipes() {
+  static const bool ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)ignored;
+}
+
 }  // namespace
 
 Process start_program(const RunRequest& request) {
+  ignore_broken_pipes();
   Process process;
   process.terminal = request.terminal;
   process.deadline_ms = now_ms() + request.timeout_ms;
@@ -253,9 +263,12 @@ void send_input(Process* process, const std::string& typed) {
         c = '\r';
     }
   }
+  // A closed pipe (EPIPE) means the program did not read the rest.
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(process->input, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
     if (n <= 0)
       return;
     done += static_cast<size_t>(n);
@@ -263,7 +276,6 @@ void send_input(Process* process, const std::string& typed) {
 }
 
 RunResult finish_program(Process* process) {
-  signal(SIGPIPE, SIG_IGN);
   if (process->terminal) {
     // End of input on a terminal: the EOF character at the start of a
     // line; a console's is Ctrl-Z and Enter.

@@ -1,33 +1,18 @@
 // Whole recoding runs: the files they leave, the question and the report.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <regex>
-#include <thread>
 
+#include "expected_text.h"
+#include "file_systems.h"
 #include "harness.h"
 #include "temp_dir.h"
 
 namespace {
-
-const std::string kFrame = " : : : :\n";
-const std::string kFailed = "Программа не выполнена\n";
-const std::string kSuccess = "Успешное завершение программы \n";
-
-std::string framed(const std::string& body) {
-  return kFrame + body + kFrame;
-}
-
-std::string lines_report(const std::string& name, int lines) {
-  return "Число строк в файле \"" + name + "\": " + std::to_string(lines) +
-         "\n";
-}
 
 RunResult run(std::vector<std::string> args, std::string input = "") {
   RunRequest request;
@@ -81,7 +66,6 @@ TEST_F(RecodeRunTest, InPlaceWithOffShowsTheTime) {
       " : : : :\nУспешное завершение программы \nВремя перекодирования: "
       "[0-9]+\\.[0-9]{3} сек\nЧисло строк в файле \"a.txt\": 2\n : : : :\n");
   EXPECT_TRUE(std::regex_match(r.output, report)) << r.output;
-  EXPECT_EQ(std::string::npos, r.output.find(" 0.000 "));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
 }
 
@@ -360,12 +344,10 @@ TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
 // The temporary file lives in the current directory; an output on another
 // file system cannot simply take its name.
 TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
-  struct stat here, shm;
-  if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 ||
-      here.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
-    GTEST_SKIP() << "no second file system at /dev/shm";
-  std::string other = "/dev/shm/kirtran-test-" + std::to_string(getpid());
-  mkdir(other.c_str(), 0755);
+  OtherFileSystem other_fs(runs_natively());
+  const std::string& other = other_fs.path();
+  if (other.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI("no second file system: " << other_fs.why_not());
   dir_.write("a.txt", k866);
   std::string existing = other + "/old.txt";
   std::ofstream(existing) << "old";
@@ -380,46 +362,6 @@ TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
   }
   EXPECT_EQ((std::set<std::string>{"new.txt", "old.txt"}), dir_.names(other));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
-  std::string cleanup = "rm -rf '" + other + "'";
-  EXPECT_EQ(0, system(cleanup.c_str()));
-}
-
-// A Windows program's control handler runs on a thread of its own, a
-// moment after the event: the input must not end before it has ended the
-// run, or the run would end first as a refusal.  Its temporary file going
-// is the sign.
-void wait_for_cleanup(const TempDir& dir, size_t names) {
-  for (int i = 0; i < 500 && dir.names().size() != names; ++i)
-    usleep(10 * 1000);
-}
-
-// Under Wine, SIGINT reaches a Windows program as Ctrl-C; SIGTERM, SIGHUP
-// and SIGQUIT have no Windows counterpart and end it from outside, so
-// they are tried on POSIX only.
-TEST_F(RecodeRunTest, InterruptedAtTheQuestion) {
-  std::vector<int> signals = {SIGINT};
-  if (!windows_program())
-    signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  for (int sig : signals) {
-    SCOPED_TRACE(sig);
-    dir_.write("a.txt", k866);
-    RunRequest request;
-    request.args = {"a.txt"};
-    Process p = start_program(request);
-    ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
-    EXPECT_EQ(2u, dir_.names().size()) << "a temporary file while asking";
-    kill(p.pid, sig);
-    if (windows_program())
-      wait_for_cleanup(dir_, 1);
-    RunResult r = finish_program(&p);
-    if (windows_program()) {
-      EXPECT_EQ(kControlCExitCode, r.exit_code);
-    } else {
-      EXPECT_EQ(sig, r.signal);
-    }
-    EXPECT_EQ(k866, dir_.read("a.txt"));
-    EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
-  }
 }
 
 // The question and the report as a terminal with the usual light gray on
@@ -451,155 +393,6 @@ TEST_F(RecodeRunTest, ColoursOnATerminal) {
   EXPECT_EQ(k1251, dir_.read("a.txt"));
 }
 
-TEST_F(RecodeRunTest, InterruptRestoresColours) {
-  dir_.write("a.txt", k866);
-  RunRequest request;
-  request.args = {"a.txt"};
-  request.terminal = true;
-  request.env = {
-      {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
-  Process p = start_program(request);
-  ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
-  // Ctrl-C on Windows (see InterruptedAtTheQuestion).
-  kill(p.pid, windows_program() ? SIGINT : SIGTERM);
-  if (windows_program())
-    wait_for_cleanup(dir_, 1);
-  RunResult r = finish_program(&p);
-  if (windows_program()) {
-    EXPECT_EQ(kControlCExitCode, r.exit_code);
-  } else {
-    EXPECT_EQ(SIGTERM, r.signal);
-  }
-  size_t asked = r.output.find("[Y(да)/N(нет)] ");
-  ASSERT_NE(std::string::npos, asked);
-  if (windows_program()) {
-    // Wine draws a colour change only with the next character, so the
-    // restored attribute cannot show here; the line break that follows
-    // it does (windows_test reads the console's attribute itself).
-    EXPECT_EQ("[Y(да)/N(нет)] \n", r.output.substr(asked)) << r.output;
-  } else {
-    EXPECT_NE(std::string::npos, r.output.find("\x1b[0m", asked)) << r.output;
-  }
-  EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
-}
-
-// A link must stay a link: where it leads nowhere there is no file to
-// give the text to, and a plain file in its place would break it.
-TEST_F(RecodeRunTest, OutputLinkThatLeadsNowhere) {
-  if (windows_program())
-    GTEST_SKIP() << "Wine shows a Unix link that leads nowhere as no file at "
-                    "all; on Windows such a link is a reparse point, which "
-                    "the program refuses to replace (not testable here)";
-  dir_.write("a.txt", k866);
-  symlink("nowhere.txt", "dangling.txt");
-  symlink("loop.txt", "loop.txt");
-  struct Case {
-    std::vector<std::string> args;
-    std::string quoted;
-  } cases[] = {
-      {{"/off", "a.txt", "dangling.txt"}, "dangling.txt"},
-      {{"a.txt", "dangling.txt"}, "dangling.txt"},
-      {{"/off", "a.txt", "loop.txt"}, "loop.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    RunResult r = run(c.args, "y\n");
-    EXPECT_EQ(809 % 256, r.exit_code);
-    EXPECT_EQ(framed(kFailed + "Нет доступа к файлу \"" + c.quoted + "\"\n"),
-              r.output);
-  }
-  char target[64] = {};
-  EXPECT_EQ(11, readlink("dangling.txt", target, sizeof target - 1));
-  EXPECT_STREQ("nowhere.txt", target);
-  EXPECT_EQ((std::set<std::string>{"a.txt", "dangling.txt", "loop.txt"}),
-            dir_.names());
-}
-
-// Waits at most `seconds` for the program to end; kills it after that, so
-// a program that hangs fails the test instead of stopping the suite.
-RunResult finish_within(Process* p, int seconds) {
-  for (int waited = 0; waited < seconds * 20; ++waited) {
-    int status;
-    if (waitpid(p->pid, &status, WNOHANG) == p->pid) {
-      RunResult r;
-      r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(p->output, buffer, sizeof buffer)) > 0)
-        p->seen.append(buffer, static_cast<size_t>(n));
-      close(p->output);
-      close(p->input);
-      r.raw_output = p->seen;
-      r.output = normalised_output(p->seen, p->terminal);
-      return r;
-    }
-    usleep(50000);
-  }
-  kill(p->pid, SIGKILL);
-  RunResult r = finish_program(p);
-  r.exit_code = -2;  // hung
-  return r;
-}
-
-// Neither program waits for a writer or reads a device.  Wine gives a
-// FIFO or a Unix device no attributes, but opens it: the Windows program,
-// as for its own devices (NUL, COM1, see windows_test), finds no disk
-// file there.
-TEST_F(RecodeRunTest, InputThatIsNotAPlainFileIsRefusedAtOnce) {
-  ASSERT_EQ(0, mkfifo("fifo", 0600));
-  // A pipe as the input: the program's own standard input.
-  for (const char* input : {"fifo", "/dev/zero", "/dev/stdin"}) {
-    SCOPED_TRACE(input);
-    RunRequest request;
-    request.args = {"/off", input, "out.txt"};
-    request.input = "text on the pipe\r\n";
-    Process p = start_program(request);
-    RunResult r = finish_within(&p, 10);
-    EXPECT_EQ(805 % 256, r.exit_code);
-    EXPECT_EQ(framed(kFailed + "Невозможно открыть файл \"" + input + "\"\n"),
-              r.output);
-    EXPECT_EQ((std::set<std::string>{"fifo"}), dir_.names());
-  }
-}
-
-// A file that grows while it is read is not the one that was measured.
-// Reading stops at the first byte past the measured size, so the
-// temporary file cannot fill the disk (here: a limit some blocks past the
-// start size, which an unbounded copy would hit and report as 807).
-TEST_F(RecodeRunTest, GrowingInputEndsAtTheFirstByteTooMany) {
-  std::string line = k866 + "\r\n";
-  std::string chunk;
-  while (chunk.size() < (64 << 10))
-    chunk += line;
-  std::string start;
-  while (start.size() < (32 << 20))
-    start += chunk;
-  dir_.write("grow.txt", start);
-  std::atomic<bool> stop(false);
-  std::thread appender([&] {
-    // The size is measured before the temporary file is made: grow only
-    // after that, while the text is being read.
-    while (!stop && dir_.names().size() < 2)
-      usleep(100);
-    int fd = open("grow.txt", O_WRONLY | O_APPEND);
-    while (!stop)
-      (void)!write(fd, chunk.data(), chunk.size());
-    close(fd);
-  });
-  RunRequest request;
-  request.args = {"/off", "grow.txt", "out.txt"};
-  request.file_size_limit = static_cast<long>(start.size()) + (4 << 20);
-  Process p = start_program(request);
-  RunResult r = finish_within(&p, 30);
-  stop = true;
-  appender.join();
-  EXPECT_EQ(804 % 256, r.exit_code);
-  EXPECT_EQ(framed(kFailed + "Формат файла \"grow.txt\" не поддерживается\n"),
-            r.output);
-  EXPECT_EQ((std::set<std::string>{"grow.txt"}), dir_.names());
-}
-
 // File names are the user's, and may hold anything: on a terminal a
 // control byte must show, not act.  A script reading the output gets the
 // name as it is.
@@ -610,24 +403,40 @@ TEST_F(RecodeRunTest, ControlBytesOfNamesShowAsQuestionMarks) {
   struct Case {
     std::vector<std::string> args;
     bool terminal;
+    bool colours;
     std::string expected;
-  } cases[] = {
-      {{clear}, true, kFailed + "Файл \"a?[2Jb.txt\" не найден\n"},
-      {{clear}, false, kFailed + "Файл \"" + clear + "\" не найден\n"},
+  };
+  std::vector<Case> cases = {
+      {{clear}, true, false, kFailed + "Файл \"a?[2Jb.txt\" не найден\n"},
+      {{clear}, false, false, kFailed + "Файл \"" + clear + "\" не найден\n"},
       // Windows names cannot hold control characters: Wine finds no
       // such file.
       {{"/dos", "/off", title},
        true,
+       false,
        windows_program() ? kFailed + "Файл \"t?]0;pwned?.txt\" не найден\n"
                          : kSuccess + "Время перекодирования: .*\n" +
                                lines_report("t?]0;pwned?.txt", 2)},
   };
+  // In colour the name stands between colour changes of its own; DEL is
+  // a control byte too.
+  const std::string mixed = "\x1b[2J\x1b]0;title\x07\x7f.txt";
+  if (runs_natively()) {
+    dir_.write(mixed, k866);
+    cases.push_back({{"/off", mixed},
+                     true,
+                     true,
+                     kSuccess + "Время перекодирования: .*\n" +
+                         lines_report("?[2J?]0;title??.txt", 2)});
+  }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.terminal);
+    SCOPED_TRACE(std::to_string(c.terminal) + std::to_string(c.colours));
     RunRequest request;
     request.args = c.args;
     request.terminal = c.terminal;
-    request.env = {{"TERM", "dumb"}};
+    request.env = {{"TERM", c.colours ? "xterm" : "dumb"},
+                   {"NO_COLOR", nullptr},
+                   {"COLORFGBG", nullptr}};
     RunResult r = run_program(request);
     std::string output = r.output;
     // A terminal turns every line break into CR LF.
@@ -638,12 +447,15 @@ TEST_F(RecodeRunTest, ControlBytesOfNamesShowAsQuestionMarks) {
       ASSERT_NE(std::string::npos, time);
       output.replace(time, end - time, "Время перекодирования: .*");
     }
-    if (windows_program() && c.terminal) {
+    if (c.colours || (windows_program() && c.terminal)) {
       // A Windows console has no TERM to turn colours off: the colours
       // stay, and no other escape sequence may come through.
       EXPECT_EQ(framed(c.expected), strip_escapes(output));
       EXPECT_EQ(std::string::npos, output.find("\x1b[2J"));
-      EXPECT_EQ(std::string::npos, output.find("\x1b]0;pwned"));
+      EXPECT_EQ(std::string::npos, output.find("\x1b]0;"));
+      if (c.colours) {
+        EXPECT_EQ(std::string::npos, output.find_first_of("\x07\x7f"));
+      }
       continue;
     }
     EXPECT_EQ(framed(c.expected), output);

@@ -2,17 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "console/version.h"
+#include "expected_text.h"
 #include "harness.h"
 #include "temp_dir.h"
 
 namespace {
-
-const std::string kFrame = " : : : :\n";
-const std::string kFailed = "Программа не выполнена\n";
-
-std::string framed(const std::string& body) {
-  return kFrame + body + kFrame;
-}
 
 RunResult run(std::vector<std::string> args, std::string input = "") {
   RunRequest request;
@@ -47,6 +41,15 @@ TEST_F(RunTest, CommandLineFailures) {
     EXPECT_EQ(801 % 256, r.exit_code);
     EXPECT_EQ(framed(c.body), r.output);
   }
+}
+
+// A run that fails before it asks anything leaves its input unread, even
+// more of it than a pipe holds.
+TEST_F(RunTest, FailureBeforeReadingTheInput) {
+  RunResult r = run({"a", "b", "c"}, std::string(1 << 20, 'y'));
+  EXPECT_EQ(801 % 256, r.exit_code);
+  EXPECT_EQ(framed(kFailed + "Неверное указание параметров командной строки\n"),
+            r.output);
 }
 
 TEST_F(RunTest, PathFailures) {

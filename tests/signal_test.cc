@@ -210,37 +210,60 @@ TEST_F(SignalTest, InterruptedAtAnyMoment) {
   }
 }
 
-// Waiting for the answer, on a terminal in colour: the terminal gets its
-// own colours back.
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Waiting for the answer, with its temporary file made: an interruption
+// removes that and leaves the file as it was.  On a terminal in colour the
+// handler gives the terminal its own colours back itself, after the reset
+// the question wrote for the reply.
 TEST_F(SignalTest, InterruptedAtTheQuestion) {
-  for (int sig : interrupts()) {
-    SCOPED_TRACE(signal_name(sig));
-    dir_.write("a.txt", kLine866);
-    RunRequest request;
-    request.args = {"a.txt"};
-    request.terminal = true;
-    request.env = {
-        {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
-    Process p = start_program(request);
-    ASSERT_TRUE(wait_for_output(&p, "[Y(да)/N(нет)] "));
-    kill(p.pid, sig);
-    if (windows_program()) {
-      // The handler runs on a thread of its own: the input must not end
-      // first.  Wine draws the restored colour only with a next
-      // character, so it cannot show here.
-      for (int i = 0; i < 500 && dir_.names().size() > 1; ++i)
-        usleep(10 * 1000);
+  const std::string asked = "[Y(да)/N(нет)] ";
+  const std::string reset = "\x1b[0m";
+  for (bool terminal : {true, false}) {
+    for (int sig : interrupts()) {
+      SCOPED_TRACE(std::string(signal_name(sig)) +
+                   (terminal ? " on a terminal" : " in a pipe"));
+      dir_.write("a.txt", kLine866);
+      RunRequest request;
+      request.args = {"a.txt"};
+      request.terminal = terminal;
+      request.env = {
+          {"TERM", "xterm"}, {"NO_COLOR", nullptr}, {"COLORFGBG", nullptr}};
+      Process p = start_program(request);
+      bool colours = terminal && !windows_program();
+      ASSERT_TRUE(wait_for_output(&p, colours ? asked + reset : asked));
+      EXPECT_EQ(2u, dir_.names().size()) << "a temporary file while asking";
+      kill(p.pid, sig);
+      if (windows_program()) {
+        // The handler runs on a thread of its own: the input must not end
+        // before it has ended the run, or the run would end first as a
+        // refusal.  Its temporary file going is the sign.
+        for (int i = 0; i < 500 && dir_.names().size() > 1; ++i)
+          usleep(10 * 1000);
+      }
       RunResult r = finish_program(&p);
-      EXPECT_EQ(kControlCExitCode, r.exit_code) << r.output;
-    } else {
-      RunResult r = finish_program(&p);
-      EXPECT_EQ(sig, r.signal);
-      EXPECT_NE(std::string::npos, r.output.rfind("\x1b[0m"))
-          << "colours not reset:\n"
-          << r.output;
+      if (windows_program()) {
+        EXPECT_EQ(kControlCExitCode, r.exit_code) << r.output;
+        // Wine draws a colour change only with the next character, so the
+        // restored attribute cannot show here; the line break that follows
+        // it does (windows_test reads the console's attribute itself).
+        if (terminal) {
+          EXPECT_TRUE(ends_with(r.output, asked + "\n")) << r.output;
+        }
+      } else {
+        EXPECT_EQ(sig, r.signal);
+        if (terminal) {
+          EXPECT_TRUE(ends_with(r.output, asked + reset + reset + "\n"))
+              << "no reset of the handler's own:\n"
+              << r.output;
+        }
+      }
+      EXPECT_EQ(kLine866, dir_.read("a.txt"));
+      EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
     }
-    EXPECT_EQ(kLine866, dir_.read("a.txt"));
-    EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
   }
 }
 

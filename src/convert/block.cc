@@ -1,5 +1,6 @@
 #include "convert/block.h"
 
+#include "convert/block_tiers.h"
 #include "convert/judge.h"
 
 #ifdef __SSE2__
@@ -418,7 +419,44 @@ bool cpu_has_avx512() {
 #endif
 #endif  // __SSE2__
 
-// Every tier in turn, then byte by byte.
+// What the wide paths leave, a byte at a time; stops at the first byte
+// that breaks the rules.
+template <bool kJudge>
+size_t recode_bytes(const unsigned char* table, unsigned char* data,
+                    size_t size, unsigned char* previous, uint64_t* line_feeds,
+                    WideClues* wide) {
+  size_t i = 0;
+  for (; i < size; ++i) {
+    unsigned char c = data[i];
+    if (c <= 0x1A) {
+      if (c == 0 || c == 0x1A || (c == '\n' && *previous != '\r'))
+        break;
+      *line_feeds += c == '\n';
+    }
+    if (kJudge) {
+      wide->row_a += (c & 0xF0) == 0xA0;
+      wide->row_f += (c & 0xF0) == 0xF0;
+      bool cont = (c & 0xC0) == 0x80;
+      if ((cont && *previous < 0x80) || (*previous >= 0xC0 && !cont))
+        wide->utf8_pair = true;
+      if ((wide->at + i + 1) % kRowWindow == 0)
+        end_window(wide);
+    }
+    *previous = c;
+    data[i] = table[c];
+  }
+  return i;
+}
+
+// Every tier in turn, widest first: AVX-512, AVX2 and SSE2 where the build
+// and the processor have them, each taking over where the one before
+// stopped, and the byte loop takes the rest.  Each checks and recodes
+// whole steps of its width, and stops only at a step that holds a byte
+// breaking the rules or where less than a step is left: on clean text it
+// takes every whole step, a CR LF split between two steps (or between this
+// block and the one before) included.  A tier that stopped early anyway
+// would give the same text, the narrower ones doing the rest, only slower:
+// the tests hold each tier alone to this (block_tiers.h).
 template <bool kJudge>
 bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size) {
@@ -450,25 +488,11 @@ bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
   i += recode_wide<kJudge>(runs, table, data + i, size - i, &previous,
                            &line_feeds, &wide);
 #endif
-  for (; i < size; ++i) {
-    unsigned char c = data[i];
-    if (c <= 0x1A) {
-      if (c == 0 || c == 0x1A || (c == '\n' && previous != '\r'))
-        return false;
-      line_feeds += c == '\n';
-    }
-    if (kJudge) {
-      wide.row_a += (c & 0xF0) == 0xA0;
-      wide.row_f += (c & 0xF0) == 0xF0;
-      bool cont = (c & 0xC0) == 0x80;
-      if ((cont && previous < 0x80) || (previous >= 0xC0 && !cont))
-        wide.utf8_pair = true;
-      if ((scan->bytes + i + 1) % kRowWindow == 0)
-        end_window(&wide);
-    }
-    previous = c;
-    data[i] = table[c];
-  }
+  wide.at = scan->bytes + i;
+  i += recode_bytes<kJudge>(table, data + i, size - i, &previous, &line_feeds,
+                            &wide);
+  if (i < size)
+    return false;
   if (kJudge)
     add_clues(&wide);
   scan->bytes += size;
@@ -479,6 +503,7 @@ bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
 
 }  // namespace
 
+// The tiers keep a contract: see recode_tiers.
 bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size) {
   // The look comes first, at the bytes as they were: once it has closed
@@ -497,4 +522,88 @@ uint64_t line_count(const TextScan& scan) {
   if (scan.bytes == 0)
     return 0;
   return scan.line_feeds + (scan.last == '\n' ? 0 : 1);
+}
+
+bool tier_available(RecodeTier tier) {
+  switch (tier) {
+    case RecodeTier::Avx512:
+#ifdef KIRTRAN_HAVE_AVX512_PATH
+      return cpu_has_avx512();
+#else
+      return false;
+#endif
+    case RecodeTier::Avx2:
+#ifdef KIRTRAN_HAVE_AVX2_PATH
+      return cpu_has_avx2();
+#else
+      return false;
+#endif
+    case RecodeTier::Sse2:
+#ifdef __SSE2__
+      return true;
+#else
+      return false;
+#endif
+    case RecodeTier::Bytes:
+      return true;
+  }
+  return false;
+}
+
+size_t tier_step(RecodeTier tier) {
+  switch (tier) {
+    case RecodeTier::Avx512:
+      return 64;
+    case RecodeTier::Avx2:
+      return 32;
+    case RecodeTier::Sse2:
+      return 16;
+    case RecodeTier::Bytes:
+      return 1;
+  }
+  return 1;
+}
+
+namespace {
+
+template <bool kJudge>
+size_t run_tier(RecodeTier tier, Direction direction, unsigned char* data,
+                size_t size, unsigned char* previous, uint64_t* line_feeds) {
+  const unsigned char* table = recode_table(direction);
+  TextClues clues;  // from the start of a text
+  WideClues wide;
+  wide.clues = &clues;
+  switch (tier) {
+#ifdef KIRTRAN_HAVE_AVX512_PATH
+    case RecodeTier::Avx512:
+      return recode_wide_avx512<kJudge>(table, data, size, previous, line_feeds,
+                                        &wide);
+#endif
+#ifdef KIRTRAN_HAVE_AVX2_PATH
+    case RecodeTier::Avx2:
+      return recode_wide_avx2<kJudge>(table, data, size, previous, line_feeds,
+                                      &wide);
+#endif
+#ifdef __SSE2__
+    case RecodeTier::Sse2:
+      return recode_wide<kJudge>(
+          direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns,
+          table, data, size, previous, line_feeds, &wide);
+#endif
+    case RecodeTier::Bytes:
+      return recode_bytes<kJudge>(table, data, size, previous, line_feeds,
+                                  &wide);
+    default:
+      return 0;  // not in this build
+  }
+}
+
+}  // namespace
+
+size_t recode_with_tier(RecodeTier tier, Direction direction, bool judging,
+                        unsigned char* data, size_t size,
+                        unsigned char* previous, uint64_t* line_feeds) {
+  if (judging)
+    return run_tier<true>(tier, direction, data, size, previous, line_feeds);
+  return run_tier<false>(tier, direction, data, size, previous, line_feeds);
 }

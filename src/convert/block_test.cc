@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
+#include <vector>
+
+#include "convert/block_tiers.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ struct TextCase {
 const TextCase kTextCases[] = {
     {"three lines, last without break", "one\r\ntwo\r\nthree"_b, true, 3},
     {"only CR LF", "\r\n"_b, true, 1},
-    {"CR alone as line break", "a\rb\rc"_b, true, 1},
+    {"CR alone breaks no line", "a\rb\rc"_b, true, 1},
     {"CR as last byte", "a\r\nb\r"_b, true, 2},
     {"CR CR LF", "a\r\r\nb\r\n"_b, true, 2},
     {"one byte", "x"_b, true, 1},
@@ -109,6 +113,150 @@ TEST(RecodeBlockTest, FindsABadByteAnywhereInALongBlock) {
                                 data.size()))
           << int(bad) << " at " << at;
     }
+  }
+}
+
+const RecodeTier kTiers[] = {RecodeTier::Avx512, RecodeTier::Avx2,
+                             RecodeTier::Sse2, RecodeTier::Bytes};
+
+const char* tier_name(RecodeTier tier) {
+  switch (tier) {
+    case RecodeTier::Avx512:
+      return "AVX-512";
+    case RecodeTier::Avx2:
+      return "AVX2";
+    case RecodeTier::Sse2:
+      return "SSE2";
+    case RecodeTier::Bytes:
+      return "bytes";
+  }
+  return "?";
+}
+
+// The paths this build and this processor have; the others are named, as
+// a narrower machine or build runs the tests without them.
+std::vector<RecodeTier> available_tiers() {
+  std::vector<RecodeTier> tiers;
+  for (RecodeTier tier : kTiers) {
+    if (tier_available(tier))
+      tiers.push_back(tier);
+    else
+      std::cout << "[tiers] no " << tier_name(tier) << " path here\n";
+  }
+  return tiers;
+}
+
+// `size` bytes of text: every byte value but NUL, 0x1A and LF, in turn.
+std::string clean_text(size_t size) {
+  std::string text(size, 'x');
+  for (size_t i = 0; i < size; ++i) {
+    auto b = static_cast<unsigned char>(i * 7 + 0x1B);
+    if (b != 0 && b != 0x1A && b != '\n')
+      text[i] = static_cast<char>(b);
+  }
+  return text;
+}
+
+struct TierRun {
+  size_t taken = 0;
+  unsigned char previous = 0;
+  uint64_t line_feeds = 0;
+  std::string data;
+
+  bool operator==(const TierRun& other) const {
+    return taken == other.taken && previous == other.previous &&
+           line_feeds == other.line_feeds && data == other.data;
+  }
+};
+
+// The tier as recode_block runs it while it gathers the judgement's clues,
+// and after: both must take the same bytes the same way.
+TierRun run_tier(RecodeTier tier, Direction direction, const std::string& text,
+                 unsigned char previous) {
+  TierRun runs[2];
+  for (bool judging : {false, true}) {
+    TierRun& run = runs[judging];
+    run.data = text;
+    run.previous = previous;
+    run.taken =
+        recode_with_tier(tier, direction, judging,
+                         reinterpret_cast<unsigned char*>(&run.data[0]),
+                         run.data.size(), &run.previous, &run.line_feeds);
+  }
+  EXPECT_TRUE(runs[0] == runs[1]) << "judging changes what the tier does";
+  return runs[0];
+}
+
+// The bytes taken recoded by the table, the rest as they were.
+std::string expected_after(Direction direction, const std::string& text,
+                           size_t taken) {
+  std::string expected = text;
+  for (size_t i = 0; i < taken; ++i)
+    expected[i] = static_cast<char>(
+        recode_table(direction)[static_cast<unsigned char>(text[i])]);
+  return expected;
+}
+
+// Each path alone takes every whole step of clean text, with a CR LF at
+// every offset of a step: inside one, split between two, and split
+// between this block and the one before.
+TEST(RecodeTierTest, TakesCleanTextWhole) {
+  for (RecodeTier tier : available_tiers()) {
+    const size_t step = tier_step(tier);
+    const size_t whole = 4 * step;
+    for (Direction d : {Direction::DosToWin, Direction::WinToDos}) {
+      for (size_t lf = 0; lf < 2 * step; ++lf) {
+        SCOPED_TRACE(std::string(tier_name(tier)) + ", LF at " +
+                     std::to_string(lf));
+        std::string text = clean_text(whole + step / 2);
+        text[lf] = '\n';
+        unsigned char previous = 'x';
+        if (lf == 0)
+          previous = '\r';
+        else
+          text[lf - 1] = '\r';
+        TierRun run = run_tier(tier, d, text, previous);
+        ASSERT_EQ(whole, run.taken);
+        EXPECT_EQ(1u, run.line_feeds);
+        EXPECT_EQ(static_cast<unsigned char>(text[whole - 1]), run.previous);
+        EXPECT_EQ(expected_after(d, text, whole), run.data);
+      }
+    }
+  }
+}
+
+// ... and stops at the step that holds a byte against the rules, not
+// before it.
+TEST(RecodeTierTest, StopsAtTheStepWithABadByte) {
+  for (RecodeTier tier : available_tiers()) {
+    const size_t step = tier_step(tier);
+    for (char bad : {'\0', '\x1a', '\n'}) {
+      for (size_t at = 0; at < 3 * step; ++at) {
+        SCOPED_TRACE(std::string(tier_name(tier)) + ", byte " +
+                     std::to_string(bad) + " at " + std::to_string(at));
+        std::string text = clean_text(4 * step);
+        text[at] = bad;
+        if (at > 0 && text[at - 1] == '\r')
+          text[at - 1] = 'x';
+        TierRun run = run_tier(tier, Direction::DosToWin, text, 'x');
+        EXPECT_EQ(at - at % step, run.taken);
+      }
+    }
+  }
+}
+
+// The wide paths count line feeds in byte-sized lanes, emptied before
+// they can overflow: a long row of line breaks puts one in some lanes at
+// every step.
+TEST(RecodeTierTest, CountsEveryLineFeedOfALongRow) {
+  std::string text;
+  for (int i = 0; i < 300 * 64 / 2; ++i)
+    text += "\r\n";
+  for (RecodeTier tier : available_tiers()) {
+    SCOPED_TRACE(tier_name(tier));
+    TierRun run = run_tier(tier, Direction::DosToWin, text, 'x');
+    ASSERT_EQ(text.size(), run.taken);
+    EXPECT_EQ(text.size() / 2, run.line_feeds);
   }
 }
 

@@ -77,18 +77,4 @@ TEST(CodepageTest, SharedCharactersMatchIconv) {
                                           recode_table(Direction::WinToDos)));
 }
 
-TEST(CodepageTest, RoundTripKeepsSharedLetters) {
-  const unsigned char* d2w = recode_table(Direction::DosToWin);
-  const unsigned char* w2d = recode_table(Direction::WinToDos);
-  // А-п, р-я, Ё, ё.
-  for (int b = 0x80; b <= 0xAF; ++b)
-    EXPECT_EQ(b, w2d[d2w[b]]) << b;
-  for (int b = 0xE0; b <= 0xF1; ++b)
-    EXPECT_EQ(b, w2d[d2w[b]]) << b;
-  EXPECT_EQ(0xC0, d2w[0x80]);
-  EXPECT_EQ(0xFF, d2w[0xEF]);
-  EXPECT_EQ(0xA8, d2w[0xF0]);
-  EXPECT_EQ(0xB8, d2w[0xF1]);
-}
-
 }  // namespace

@@ -1,5 +1,6 @@
 #include "convert/recode.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -150,4 +151,12 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   }
   recoded->line_count = line_count(copied);
   return passed();
+}
+
+std::string recoding_time(uint64_t start_tick, uint64_t now_tick) {
+  uint64_t elapsed = now_tick - start_tick + 1;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f",
+                static_cast<double>(elapsed) / 1000.0);
+  return seconds;
 }

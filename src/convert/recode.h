@@ -31,4 +31,9 @@ struct RecodedFile {
 // is only read, and no temporary file is left behind on failure.
 Outcome recode_pass(const RunOptions& options, RecodedFile* recoded);
 
+// The time from the start tick to `now_tick` as the report shows it, in
+// seconds with three decimals.  The millisecond under way counts whole, so
+// that no run shows as 0.000.
+std::string recoding_time(uint64_t start_tick, uint64_t now_tick);
+
 #endif  // KIRTRAN_CONVERT_RECODE_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "convert/block_writer.h"
 #include "temp_dir.h"
 
@@ -58,11 +60,28 @@ TEST_F(RecodePassTest, LinesAcrossBlockBoundaries) {
   EXPECT_EQ(std::string(1000000, '\xe0') + "\r\n",
             recoded_bytes(longline + "\r\n", &lines));
   EXPECT_EQ(1u, lines);
-  // Lines of 1023 and 1024 bytes without a break.
-  recoded_bytes(std::string(1023, 'a'), &lines);
-  EXPECT_EQ(1u, lines);
-  recoded_bytes(std::string(1024, 'a'), &lines);
-  EXPECT_EQ(1u, lines);
+  // The input is read a block at a time: a CR LF split between two
+  // blocks, and texts that end just before, at and just after a block's
+  // end.  The letter "а" is 0xA0 in 866 and 0xE0 in 1251.
+  const size_t block = kWriterBlockSize;
+  struct Case {
+    size_t letters;  // before the tail
+    std::string tail;
+    uint64_t lines;
+  } cases[] = {
+      {block - 1, "\r\n\xa0", 2}, {block - 2, "\r\n", 1},
+      {block - 1, "", 1},         {block, "", 1},
+      {block + 1, "", 1},         {block, "\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.letters) + " letters, then " +
+                 std::to_string(c.tail.size()) + " bytes");
+    std::string text = std::string(c.letters, '\xa0') + c.tail;
+    std::string expected = text;
+    std::replace(expected.begin(), expected.end(), '\xa0', '\xe0');
+    EXPECT_TRUE(expected == recoded_bytes(text, &lines));
+    EXPECT_EQ(c.lines, lines);
+  }
 }
 
 // A DOS text may end with one 0x1A: it stays as it is, and is no line.
@@ -121,6 +140,13 @@ TEST_F(RecodePassTest, FailuresLeaveNoTemporaryFile) {
     EXPECT_EQ(c.input, outcome.path);
     EXPECT_EQ(before, dir_.names());
   }
+}
+
+TEST(RecodingTimeTest, ShowsMillisecondsAndNeverZero) {
+  EXPECT_EQ("0.001", recoding_time(5000, 5000));
+  EXPECT_EQ("0.002", recoding_time(5000, 5001));
+  EXPECT_EQ("1.234", recoding_time(5000, 6233));
+  EXPECT_EQ("61.000", recoding_time(0, 60999));
 }
 
 TEST_F(RecodePassTest, AllTemporaryNamesTaken) {

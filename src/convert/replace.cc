@@ -1,6 +1,5 @@
 #include "convert/replace.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "console/messages.h"
@@ -184,11 +183,9 @@ void report_success(const Console& console, const RunOptions& options,
     show(console, Message{{palette.success, text::kSuccess}});
   }
   if (options.no_confirm) {
-    // Read after the success line, and never shown as 0.000.
-    uint64_t elapsed = platform::tick_ms() - recoded.start_tick + 1;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f",
-                  static_cast<double>(elapsed) / 1000.0);
+    // Read after the success line.
+    std::string seconds =
+        recoding_time(recoded.start_tick, platform::tick_ms());
     Message time;
     append(&time, palette.success, text::kRecodingTime);
     append(&time, palette.accent, seconds);
