@@ -133,6 +133,13 @@ class SignalTest : public ::testing::Test {
       EXPECT_EQ(0640u, st.st_mode & 07777) << moment;
     }
     std::vector<std::string> temps = temp_files();
+    // Under Wine a file deleted while still open goes when wineserver
+    // closes the ended program's handles, which it may do a moment after
+    // the program's own process is gone.
+    for (int i = 0; i < 200 && windows_program() && !temps.empty(); ++i) {
+      usleep(10 * 1000);
+      temps = temp_files();
+    }
     if (windows_program() && sig == SIGINT &&
         r.output.find(kSuccess) == std::string::npos &&
         (r.signal == SIGINT || r.exit_code == 0)) {
