@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 
 std::vector<std::string> program_command() {
@@ -163,20 +164,47 @@ namespace {
   _exit(127);
 }
 
-// Reads what is there within `timeout_ms`; false at the end of output.
-bool read_some(Process* process, int timeout_ms) {
-  struct pollfd fd = {process->output, POLLIN, 0};
-  int ready = poll(&fd, 1, timeout_ms);
-  if (ready <= 0)
-    return ready == 0;
+// Reads one descriptor that poll found ready; false at its end.
+bool drain(int* fd, std::string* into) {
   char buffer[4096];
-  ssize_t n = read(process->output, buffer, sizeof buffer);
+  ssize_t n = read(*fd, buffer, sizeof buffer);
   if (n < 0 && errno == EINTR)
     return true;
-  if (n <= 0)
-    return false;  // a pseudo-terminal ends with EIO
-  process->seen.append(buffer, static_cast<size_t>(n));
+  if (n <= 0) {  // a pseudo-terminal ends with EIO
+    close(*fd);
+    *fd = -1;
+    return false;
+  }
+  into->append(buffer, static_cast<size_t>(n));
   return true;
+}
+
+// Reads what is there within `timeout_ms`; false once the output has
+// ended.  Standard error is read on the way, so that a program that
+// fills it never blocks.
+bool read_some(Process* process, int timeout_ms) {
+  struct pollfd fds[2];
+  nfds_t count = 0;
+  for (int fd : {process->output, process->errors}) {
+    if (fd >= 0)
+      fds[count++] = {fd, POLLIN, 0};
+  }
+  if (count == 0) {
+    usleep(1000);
+    return false;
+  }
+  int ready = poll(fds, count, timeout_ms);
+  if (ready <= 0)
+    return process->output >= 0;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0)
+      continue;
+    if (fds[i].fd == process->output)
+      drain(&process->output, &process->seen);
+    else
+      drain(&process->errors, &process->errors_seen);
+  }
+  return process->output >= 0;
 }
 
 long long now_ms() {
@@ -215,26 +243,28 @@ Process start_program(const RunRequest& request) {
     process.pid = pid;
     process.input = process.output = master;
   } else {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
       abort();
     pid_t pid = fork();
     if (pid == 0) {
-      // A group of its own, so that a hung run goes with all it started.
-      setpgid(0, 0);
+      // A session of its own: no controlling terminal, and a group that a
+      // hung run goes with whole, with all it started.
+      setsid();
       dup2(in[0], 0);
       dup2(out[1], 1);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
+      dup2(err[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        close(fd);
       exec_in_child(request);
     }
     close(in[0]);
     close(out[1]);
+    close(err[1]);
     process.pid = pid;
     process.input = in[1];
     process.output = out[0];
+    process.errors = err[0];
   }
   send_input(&process, request.input);
   return process;
@@ -275,6 +305,27 @@ void send_input(Process* process, const std::string& typed) {
   }
 }
 
+namespace {
+
+// What may still come once the program has ended: the rest of what it
+// wrote.  Only another process that holds the pipes (under Wine, a
+// console left behind by a killed program) keeps them open longer, and
+// the run's result does not wait for that.
+const long long kAfterTheEndMs = 2000;
+
+bool reap(Process* process, int* status) {
+  for (;;) {
+    pid_t done = waitpid(process->pid, status, WNOHANG);
+    if (done == process->pid)
+      return true;
+    if (done < 0 && errno == EINTR)
+      continue;
+    return done < 0;
+  }
+}
+
+}  // namespace
+
 RunResult finish_program(Process* process) {
   if (process->terminal) {
     // End of input on a terminal: the EOF character at the start of a
@@ -283,25 +334,32 @@ RunResult finish_program(Process* process) {
   } else {
     close(process->input);
   }
-  while (now_ms() < process->deadline_ms && read_some(process, 100)) {
-  }
-  close(process->output);
   RunResult result;
   int status = 0;
+  bool ended = false;
+  long long ended_ms = 0;
   for (;;) {
-    pid_t done = waitpid(process->pid, &status, WNOHANG);
-    if (done == process->pid || (done < 0 && errno != EINTR))
+    bool more = read_some(process, 20);
+    if (!ended && reap(process, &status)) {
+      ended = true;
+      ended_ms = now_ms();
+    }
+    if (ended && (!more || now_ms() - ended_ms >= kAfterTheEndMs))
       break;
-    if (done == 0 && now_ms() >= process->deadline_ms) {
+    if (now_ms() >= process->deadline_ms) {
       result.hung = true;
       kill(-process->pid, SIGKILL);
       kill(process->pid, SIGKILL);
-      while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      if (!ended)
+        while (waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
+        }
       break;
     }
-    if (done == 0)
-      usleep(1000);
+  }
+  for (int* fd : {&process->output, &process->errors}) {
+    if (*fd >= 0)
+      close(*fd);
+    *fd = -1;
   }
   if (WIFEXITED(status))
     result.exit_code = WEXITSTATUS(status);
@@ -309,6 +367,10 @@ RunResult finish_program(Process* process) {
     result.signal = WTERMSIG(status);
   result.raw_output = process->seen;
   result.output = normalised_output(process->seen, process->terminal);
+  result.errors = process->errors_seen;
+  // A sanitizer's report, or Wine's complaint, still reaches the log.
+  if (!result.errors.empty())
+    fprintf(stderr, "%s", result.errors.c_str());
   return result;
 }
 

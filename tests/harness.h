@@ -41,6 +41,7 @@ struct RunResult {
   bool hung = false;       // killed by us after the timeout
   std::string output;      // standard output and, in a terminal, everything
   std::string raw_output;  // the same as the program wrote it
+  std::string errors;      // standard error, outside a terminal
 };
 
 // Whether the program under test is the Windows build: KIRTRAN_PLATFORM
@@ -51,13 +52,19 @@ bool windows_program();
 // as a Unix parent sees it.
 const int kControlCExitCode = 0xC000013A & 0xFF;
 
+// Outside a terminal the program runs in a session of its own, its
+// standard error a pipe of ours: nothing it starts can reach the terminal
+// the tests run on (Wine attaches a console to any terminal it finds, and
+// that console outlives a killed program).
 struct Process {
   pid_t pid = -1;   // also its process group, which a hung run loses whole
   int input = -1;   // our end of its standard input
   int output = -1;  // our end of its standard output
+  int errors = -1;  // our end of its standard error, outside a terminal
   bool terminal = false;
   long long deadline_ms = 0;  // on the monotonic clock
   std::string seen;           // output read so far
+  std::string errors_seen;
 };
 
 Process start_program(const RunRequest& request);
