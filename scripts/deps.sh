@@ -2,28 +2,36 @@
 # Installs what building and testing kirtran needs on Debian 12, unless it
 # is there already.  Uses sudo when not run as root.
 #
-#   scripts/deps.sh build    the program alone
-#   scripts/deps.sh test     everything the test suite runs (the default)
+#   scripts/deps.sh build     the program alone
+#   scripts/deps.sh windows   the program and kirtran.exe, cross-built
+#   scripts/deps.sh package   the program and its Debian package
+#   scripts/deps.sh test      everything the test suite runs (the default):
+#                             adds the i386 architecture for 32-bit Wine,
+#                             generates the ru_RU.UTF-8 locale, about 2 GiB
 set -eu
 
 what=${1:-test}
 build_packages="cmake make g++ libc6-dev"
-test_packages="$build_packages libgtest-dev strace acl attr clang libclang-rt-14-dev"
+# dpkg-buildpackage checks for build-essential whatever the package needs.
+package_packages="$build_packages build-essential dpkg-dev debhelper"
+windows_packages="$build_packages g++-mingw-w64-i686-posix"
+test_packages="$package_packages libgtest-dev strace acl attr clang libclang-rt-14-dev"
 # The manual page's checks, ShellCheck, and the Debian package: built,
 # checked and its smoke test run.
-test_packages="$test_packages groff-base mandoc man-db shellcheck dpkg-dev file"
-test_packages="$test_packages debhelper lintian autopkgtest"
+test_packages="$test_packages groff-base mandoc man-db shellcheck file"
+test_packages="$test_packages lintian autopkgtest"
 # The Windows program: cross-built, and run under 32-bit Wine with a Russian
 # locale (OEM code page 866, ANSI 1251).
 # icoutils' wrestool reads the program's version resource and manifest.
-windows_packages="g++-mingw-w64-i686-posix wine wine32:i386 locales icoutils"
-test_packages="$test_packages $windows_packages"
+test_packages="$test_packages $windows_packages wine wine32:i386 locales icoutils"
 
 case $what in
   build) packages=$build_packages ;;
+  windows) packages=$windows_packages ;;
+  package) packages=$package_packages ;;
   test) packages=$test_packages ;;
   *)
-    echo "usage: scripts/deps.sh [build|test]" >&2
+    echo "usage: scripts/deps.sh [build|windows|package|test]" >&2
     exit 2
     ;;
 esac

@@ -8,7 +8,11 @@ scripts/deps.sh test
 
 cmake -S . -B build-test -DKIRTRAN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j2
-ctest --test-dir build-test --output-on-failure
+status=0
+ctest --test-dir build-test --output-on-failure || status=$?
+# ctest shows a skipped test without its reason.
+scripts/skip-reasons.sh build-test
+[ "$status" = 0 ] || exit "$status"
 # The judgement of what a text is (already recoded, UTF-8), measured on
 # real Russian texts from Debian's packages.
 tests/corpus/build.sh build-test/corpus

@@ -34,6 +34,11 @@ inline bool skipping_forbidden() {
 // mount namespace of this process's own: nobody else sees it, and it goes
 // with the process however the process ends.  Needs root.  Returns why it
 // could not, or "".
+//
+// In a chroot whose root is no mount point (a root made by debootstrap
+// or mmdebstrap, entered with chroot) the mounts cannot be marked
+// private: where the machine shares mounts between namespaces, the tmpfs
+// is then seen outside too until its test unmounts it, as each does.
 inline std::string mount_private_tmpfs(const std::string& dir,
                                        const std::string& size) {
   if (geteuid() != 0)
@@ -42,7 +47,8 @@ inline std::string mount_private_tmpfs(const std::string& dir,
     if (unshare(CLONE_NEWNS) != 0)
       return std::string("no mount namespace of our own: ") + strerror(errno);
     // Mounts made here must not reach the namespace we came from.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 &&
+        errno != EINVAL)
       return std::string("cannot make the mounts private: ") + strerror(errno);
     return std::string();
   }();

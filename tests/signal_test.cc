@@ -254,11 +254,16 @@ TEST_F(SignalTest, InterruptedAtTheQuestion) {
       RunResult r = finish_program(&p);
       if (windows_program()) {
         EXPECT_EQ(kControlCExitCode, r.exit_code) << r.output;
-        // Wine draws a colour change only with the next character, so the
-        // restored attribute cannot show here; the line break that follows
-        // it does (windows_test reads the console's attribute itself).
+        // Wine's console sends a colour change to the terminal only with
+        // what it draws next.  The handler's line break is no character,
+        // so the console's own colours come after it or not at all, as
+        // Wine's console happens to write once more before it closes
+        // (windows_test reads the console's attribute itself).
         if (terminal) {
-          EXPECT_TRUE(ends_with(r.output, asked + "\n")) << r.output;
+          std::string end = asked + "\n";
+          EXPECT_TRUE(ends_with(r.output, end) ||
+                      ends_with(r.output, end + reset))
+              << r.output << "\nraw: " << testing::PrintToString(r.raw_output);
         }
       } else {
         EXPECT_EQ(sig, r.signal);

@@ -25,10 +25,17 @@ rm -rf "$out/utf8" "$out/866" "$out/1251" "$out/tree"
 mkdir -p "$out/debs" "$out/utf8" "$out/866" "$out/1251" "$out/tree"
 out=$(cd "$out" && pwd)
 
-# Downloaded once; a rebuild takes them from debs/.
+# Downloaded once; a rebuild takes them from debs/.  As root, apt
+# downloads as its own user _apt, into a directory that user may write.
 # shellcheck disable=SC2086 # the package names are words
 if ! ls "$out"/debs/*.deb >/dev/null 2>&1; then
-  (cd "$out/debs" && apt-get download $packages)
+  fetch=$(mktemp -d "${TMPDIR:-/tmp}/kirtran-debs-XXXXXX")
+  if [ "$(id -u)" = 0 ] && id _apt >/dev/null 2>&1; then
+    chown _apt "$fetch"
+  fi
+  (cd "$fetch" && apt-get download $packages)
+  mv "$fetch"/*.deb "$out/debs/"
+  rmdir "$fetch"
 fi
 for deb in "$out"/debs/*.deb; do
   dpkg-deb -x "$deb" "$out/tree"
