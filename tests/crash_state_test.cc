@@ -22,18 +22,6 @@
 
 namespace {
 
-std::string plain_program() {
-  const char* program = getenv("KIRTRAN_PLAIN_PROGRAM");
-  return program && *program ? program : KIRTRAN_PLAIN_PROGRAM;
-}
-
-bool strace_works() {
-  return system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
-// "Привет, мир!" in 866 and in 1251.
-const std::string kLine866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
-const std::string kLine1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
 // About 10 KB: a text of three blocks, each of which may be lost.
 const size_t kLines = 700;
 

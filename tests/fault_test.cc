@@ -35,22 +35,12 @@
 
 namespace {
 
-// The program the faults go into; KIRTRAN_PLAIN_PROGRAM may name another
-// build without sanitizers, linked statically.
-std::string plain_program() {
-  const char* program = getenv("KIRTRAN_PLAIN_PROGRAM");
-  return program && *program ? program : KIRTRAN_PLAIN_PROGRAM;
-}
-
 // Outcomes of a run: success, the user's refusal, or a failure code.
 const int kSucceeded = 0;
 const int kRefusal = 1;
 
 const char kAclName[] = "system.posix_acl_access";
 
-// "Привет, мир!" in 866 and in 1251.
-const std::string kLine866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
-const std::string kLine1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
 const std::string kOldOutput = "old output\r\n";
 
 std::string base_name(const std::string& path) {
@@ -715,13 +705,6 @@ const std::map<std::string, std::vector<std::string>> kErrors = {
     {"clone3", {"EAGAIN"}},
     {"clone", {"EAGAIN"}},
 };
-
-bool strace_works() {
-  static int works = -1;
-  if (works < 0)
-    works = system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
-  return works == 1;
-}
 
 class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
  protected:

@@ -14,13 +14,6 @@
 
 namespace {
 
-RunResult run(std::vector<std::string> args, std::string input = "") {
-  RunRequest request;
-  request.args = std::move(args);
-  request.input = std::move(input);
-  return run_program(request);
-}
-
 mode_t mode_of(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -82,9 +75,22 @@ TEST_F(RecodeRunTest, TheQuestion) {
   } cases[] = {
       {{"a.txt"}, "y\n", replace, 1, true, ""},
       {{"a.txt"}, "Y\r\n", replace, 1, true, ""},
-      {{"a.txt"}, "yes\nда\n\nY\n", replace, 4, true, ""},
+      {{"a.txt"}, "yes\n\nY\n", replace, 3, true, ""},
       {{"a.txt"}, "n\n", replace, 1, false, refused},
-      {{"a.txt"}, "y y\nд\nN\n", replace, 3, false, refused},
+      {{"a.txt"}, "y y\nno\nN\n", replace, 3, false, refused},
+      // The words the question shows, and their first letters, typed on
+      // a UTF-8 terminal in either case.
+      {{"a.txt"}, "да\n", replace, 1, true, ""},
+      {{"a.txt"}, "ДА\n", replace, 1, true, ""},
+      {{"a.txt"}, "дА\n", replace, 1, true, ""},
+      {{"a.txt"}, " Д \r\n", replace, 1, true, ""},
+      {{"a.txt"}, "дан\nд а\nд\n", replace, 3, true, ""},
+      {{"a.txt"}, "нет\n", replace, 1, false, refused},
+      {{"a.txt"}, "\tНет\t\n", replace, 1, false, refused},
+      {{"a.txt"}, "НЕТ\n", replace, 1, false, refused},
+      {{"a.txt"}, "не\nнеТ\n", replace, 2, false, refused},
+      {{"a.txt"}, "н\n", replace, 1, false, refused},
+      {{"a.txt"}, "Н\n", replace, 1, false, refused},
       // Blanks and tabs around a reply are nothing: cmd's "echo y |"
       // sends "y " and CR LF.
       {{"a.txt"}, "y \r\n", replace, 1, true, ""},
@@ -106,7 +112,9 @@ TEST_F(RecodeRunTest, TheQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back() + " <- " + c.replies);
     dir_.write("a.txt", k866);
-    RunResult r = run(c.args, c.replies);
+    // The Windows program reads a pipe in code page 866.
+    RunResult r =
+        run(c.args, windows_program() ? cp866_from_utf8(c.replies) : c.replies);
     EXPECT_EQ(0, r.exit_code);
     std::string questions;
     for (int i = 0; i < c.asked; ++i)
@@ -322,9 +330,9 @@ TEST_F(RecodeRunTest, NewFileInAnotherDirectoryGetsTheUsualMode) {
 }
 
 // A new output at the root, named from it ("/out.txt"; on Windows the
-// root of the current drive).  The copy made beside it is named in the
-// root too, not after a doubled separator, which Windows takes for the
-// start of a network path.
+// root of the current drive).  The temporary file made beside it is named
+// in the root too, not after a doubled separator, which Windows takes for
+// the start of a network path.
 TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
   if (access("/", W_OK) != 0)
     GTEST_SKIP() << "the root directory is not writable here";
@@ -332,8 +340,8 @@ TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
   std::string name = "kirtran-test-" + std::to_string(getpid()) + ".txt";
   RunResult r = run({"a.txt", "/" + name});
   EXPECT_EQ(0, r.exit_code) << r.output;
-  // A separator that starts the path is shown with the name.
-  EXPECT_EQ(framed(kSuccess + lines_report("/" + name, 2)), r.output);
+  // The report names the file alone, as for any other directory.
+  EXPECT_EQ(framed(kSuccess + lines_report(name, 2)), r.output);
   EXPECT_EQ(k1251, read_file("/" + name));
   EXPECT_EQ(0, unlink(("/" + name).c_str()));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
@@ -391,6 +399,33 @@ TEST_F(RecodeRunTest, ColoursOnATerminal) {
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(expected, r.output);
   EXPECT_EQ(k1251, dir_.read("a.txt"));
+}
+
+// The Russian answers typed at a terminal (a UTF-8 one on POSIX, the
+// console's own characters on Windows).
+TEST_F(RecodeRunTest, RussianAnswersOnATerminal) {
+  const struct Case {
+    std::string typed;
+    bool replaced;
+  } cases[] = {
+      {"да\n", true}, {"Д\n", true}, {" Нет\n", false}, {"н\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dir_.write("a.txt", k866);
+    RunRequest request;
+    request.args = {"a.txt"};
+    request.input = c.typed;
+    request.terminal = true;
+    request.env = {{"TERM", "xterm"}, {"NO_COLOR", "1"}};
+    RunResult r = run_program(request);
+    EXPECT_EQ(0, r.exit_code);
+    std::string text = strip_escapes(r.output);
+    EXPECT_EQ(text.find("[Y(да)/N(нет)]"), text.rfind("[Y(да)/N(нет)]"))
+        << "asked again: " << text;
+    EXPECT_NE(std::string::npos, text.find(c.replaced ? kSuccess : kRefused))
+        << text;
+    EXPECT_EQ(c.replaced ? k1251 : k866, dir_.read("a.txt"));
+  }
 }
 
 // File names are the user's, and may hold anything: on a terminal a
