@@ -349,8 +349,8 @@ TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
     EXPECT_NE(0u, left.find("ktr")) << left;
 }
 
-// The temporary file lives in the current directory; an output on another
-// file system cannot simply take its name.
+// An output on another file system than the current directory's: the
+// temporary file is made beside it, and nothing is left in either place.
 TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
   OtherFileSystem other_fs(runs_natively());
   const std::string& other = other_fs.path();
@@ -370,6 +370,69 @@ TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
   }
   EXPECT_EQ((std::set<std::string>{"new.txt", "old.txt"}), dir_.names(other));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+}
+
+// Where the program is started does not matter: a current directory on
+// another file system, one that may not be written, or one that is full.
+// The temporary file is made beside the output; nothing goes where the
+// program stands.
+TEST_F(RecodeRunTest, TheCurrentDirectoryDoesNotMatter) {
+  dir_.write("a.txt", repeated(k866, 1000));
+  dir_.write("old.txt", "old");
+  const std::string in = dir_.path() + "/a.txt";
+  const std::string old = dir_.path() + "/old.txt";
+  const std::string fresh = dir_.path() + "/new.txt";
+  struct Place {
+    std::string what;
+    std::string dir;
+  };
+  std::vector<Place> places;
+  OtherFileSystem other_fs(false);
+  if (!other_fs.path().empty())
+    places.push_back({"another file system", other_fs.path()});
+  // The mounts are made in a namespace of this process's own, which a
+  // server outside it (Wine's) does not see.
+  if (runs_natively()) {
+    dir_.make_directory("read-only");
+    dir_.make_directory("full");
+    std::string error = mount_private_tmpfs(dir_.path() + "/read-only", "64k");
+    if (error.empty() && mount(nullptr, (dir_.path() + "/read-only").c_str(),
+                               nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      error = std::string("cannot make a tmpfs read-only: ") + strerror(errno);
+    if (error.empty())
+      error = mount_private_tmpfs(dir_.path() + "/full", "64k");
+    if (!error.empty())
+      KIRTRAN_SKIP_OUTSIDE_CI(error);
+    // Filled to the last block.
+    std::ofstream(dir_.path() + "/full/filler", std::ios::binary)
+        << std::string(1 << 20, 'x');
+    places.push_back({"a read-only file system", dir_.path() + "/read-only"});
+    places.push_back({"a full file system", dir_.path() + "/full"});
+  }
+  if (places.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI("no second file system: " << other_fs.why_not());
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    std::set<std::string> before = dir_.names(place.dir);
+    ASSERT_EQ(0, chdir(place.dir.c_str()));
+    RunResult into_old = run({"/off", in, old});
+    RunResult into_new = run({in, fresh});
+    ASSERT_EQ(0, chdir(dir_.path().c_str()));
+    EXPECT_EQ(0, into_old.exit_code) << into_old.output;
+    EXPECT_EQ(0, into_new.exit_code) << into_new.output;
+    EXPECT_EQ(repeated(k1251, 1000), dir_.read("old.txt"));
+    EXPECT_EQ(repeated(k1251, 1000), dir_.read("new.txt"));
+    EXPECT_EQ(before, dir_.names(place.dir));
+    unlink("new.txt");
+    dir_.write("old.txt", "old");
+  }
+  std::set<std::string> names = {"a.txt", "old.txt"};
+  if (runs_natively()) {
+    umount2((dir_.path() + "/read-only").c_str(), MNT_DETACH);
+    umount2((dir_.path() + "/full").c_str(), MNT_DETACH);
+    names.insert({"full", "read-only"});
+  }
+  EXPECT_EQ(names, dir_.names());
 }
 
 // The question and the report as a terminal with the usual light gray on
