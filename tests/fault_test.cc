@@ -291,9 +291,7 @@ enum class Role {
   Input,
   Output,
   InputOutput,
-  Temp,       // the temporary file in the current directory
-  OtherTemp,  // the second one, beside an output on another file system
-  TempCopy,   // a temporary file opened again to copy it
+  Temp,       // the temporary file, beside the output
   OutputDir,  // the output's directory, opened to flush it
   Other,
 };
@@ -307,8 +305,7 @@ struct Trace {
 
 class Classifier {
  public:
-  Classifier(const Scenario& s, const std::string& other_dir)
-      : s_(s), other_dir_(other_dir) {
+  explicit Classifier(const Scenario& s) : s_(s) {
     resolved_output_ = absolute(s.output_file);
     char* real = realpath(s.output_file.c_str(), nullptr);
     if (real) {
@@ -318,11 +315,8 @@ class Classifier {
   }
 
   Role of_path(const std::string& path) const {
-    if (is_temp_name(path)) {
-      return !other_dir_.empty() && dir_name(path) == other_dir_
-                 ? Role::OtherTemp
-                 : Role::Temp;
-    }
+    if (is_temp_name(path))
+      return Role::Temp;
     bool input = path == s_.input_arg;
     bool output = path == s_.output_arg || path == resolved_output_ ||
                   path == s_.output_file;
@@ -339,7 +333,6 @@ class Classifier {
 
  private:
   const Scenario& s_;
-  std::string other_dir_;
   std::string resolved_output_;
 };
 
@@ -378,12 +371,8 @@ Trace analyse(std::vector<SysCall> calls, const Classifier& classify) {
         call.args.find("O_DIRECTORY") != std::string::npos)
       role = Role::OutputDir;
     if (kOpens.count(call.name) && !call.failed() && call.returned &&
-        call.result >= 0) {
-      Role opened = role;
-      if ((role == Role::Temp || role == Role::OtherTemp) && !exclusive)
-        opened = Role::TempCopy;
-      fds[static_cast<int>(call.result)] = opened;
-    }
+        call.result >= 0)
+      fds[static_cast<int>(call.result)] = role;
     if (call.name == "close")
       fds.erase(static_cast<int>(call.first_number()));
     trace.roles.push_back(role);
@@ -444,7 +433,7 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
   Role role = trace.roles[i];
   const std::string& name = call.name;
   const std::string& error = call.error;
-  bool temp = role == Role::Temp || role == Role::OtherTemp;
+  bool temp = role == Role::Temp;
   int clean = s.clean_outcome();
   if (error == "EINTR")
     return exactly_clean();
@@ -466,19 +455,15 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
       return s.asks() ? one_of({kRefusal, clean}) : exactly_clean();
     if (role == Role::Input || role == Role::InputOutput)
       return one_of({805});
-    if (role == Role::TempCopy)
-      return one_of({807, 809});
   }
   if (kOpens.count(name)) {
     if (error == "EEXIST")
       return exactly_clean();  // another name is tried
     if (role == Role::Temp && trace.exclusive[i])
       return one_of({806});
-    if (role == Role::OtherTemp && trace.exclusive[i])
-      return one_of({809});
     if (role == Role::Input || role == Role::InputOutput)
       return one_of({805});
-    if (role == Role::Temp || role == Role::OtherTemp)
+    if (role == Role::Temp)
       return one_of({807, 809});
   }
   if (kStatusQueries.count(name)) {
@@ -493,8 +478,6 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
         return one_of({looks_at_input_before(trace, i) == 0 ? 805 : 804});
       if (temp)
         return one_of({clean, 807, 809});
-      if (role == Role::TempCopy)
-        return one_of({807, 809});
       return anything();
     }
     switch (role) {
@@ -542,13 +525,10 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
   if (name.find("listxattr") != std::string::npos ||
       name.find("getxattr") != std::string::npos)
     return one_of({clean, 807, 809});
-  if (kRenames.count(name)) {
-    // The temporary file in the current directory is copied beside the
-    // output when it cannot be moved there.
-    if (error == "EXDEV" && role == Role::Temp)
-      return exactly_clean();
+  // The temporary file is made beside the output: a rename that fails,
+  // even as if across file systems, is never made good by a copy.
+  if (kRenames.count(name))
     return one_of({809});
-  }
   if (name == "unlink" || name == "unlinkat")
     return exactly_clean();  // only the file it was removing may stay
   // May the output be written?  Not knowing ends the run, unless the user
@@ -598,9 +578,7 @@ void check_flush_before_rename(const Trace& trace,
     } else if (call.name == "close") {
       fd_path.erase(fd);
     } else if (kRenames.count(call.name) && !call.failed() &&
-               call.strings.size() >= 2 &&
-               (trace.roles[i] == Role::Temp ||
-                trace.roles[i] == Role::OtherTemp)) {
+               call.strings.size() >= 2 && trace.roles[i] == Role::Temp) {
       const std::string& from = call.strings[0];
       if (!flushed[from])
         problems->push_back("renamed " + from + " to " + call.strings[1] +
@@ -863,7 +841,7 @@ class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
       }
     }
     remember_states(s);
-    Classifier classify(s, across_dir);
+    Classifier classify(s);
 
     Run clean = run_traced(s, classify, "");
     std::vector<std::string> problems = check_run(
@@ -1002,14 +980,12 @@ class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
   std::set<std::string> names_before_;
 };
 
-// strace counts each thread's calls apart: the writer thread's writes
-// would take the same faults as the copy's.  One block keeps them apart.
-const size_t kOneBlockOfLines = 4000;
 // Big enough for the early writeback.
 const size_t kNineMiBOfLines = 9 * 1024 * 1024 / kLine866.size();
 
 // Each way a run can go: "{other}" stands for a directory on another
-// file system.
+// file system than the current directory's, where the temporary file is
+// made all the same.
 const ScenarioRow kScenarios[] = {
     {"InPlaceWithOff", "in place with /off", "/off a.txt"},
     {"ToANewFile", "to a new file", "a.txt new.txt", "", false},
@@ -1021,9 +997,9 @@ const ScenarioRow kScenarios[] = {
      "y\n", true, "sub/real.txt"},
     {"ToAnExistingFileOnAnotherFileSystem",
      "to an existing file on another file system, /off",
-     "/off a.txt {other}/old.txt", "", true, "", false, kOneBlockOfLines},
+     "/off a.txt {other}/old.txt", "", true},
     {"ToANewFileOnAnotherFileSystem", "to a new file on another file system",
-     "a.txt {other}/new.txt", "", false, "", false, kOneBlockOfLines},
+     "a.txt {other}/new.txt", "", false},
     {"InPlaceKeepingAnAcl", "in place with /off, the file with an ACL",
      "/off a.txt", "", true, "", true},
     // Reads and writes are many here, and tried only at both ends.
@@ -1041,7 +1017,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, FaultTest, ::testing::ValuesIn(kScenarios),
                          });
 
 // A real full disk, not an injected one: the output's file system has no
-// room for the copy that must go beside it.
+// room for the temporary file that must go beside it.
 TEST(NoSpaceTest, OutputOnAFullFileSystem) {
   TempDir dir;
   dir.make_directory("small");

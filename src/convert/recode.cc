@@ -75,9 +75,7 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
 // (the output, or the file a link as output leads to), so that one rename
 // on one file system puts it in place, wherever the current directory is.
 std::string temp_directory(const std::string& output_path) {
-  platform::TargetInfo target = platform::target_info(output_path);
-  const std::string& place =
-      target.kind == platform::PathKind::File ? target.path : output_path;
+  std::string place = platform::final_place(output_path);
   std::string directory = directory_of(place, platform::kPathSeparators);
   return directory == "." && place.find_first_of(platform::kPathSeparators) ==
                                  std::string::npos

@@ -481,6 +481,22 @@ TargetInfo target_info(const std::string& path) {
   return info;
 }
 
+std::string final_place(const std::string& path) {
+  struct stat st;
+  if (retry([&] { return lstat(path.c_str(), &st); }) != 0 ||
+      !S_ISLNK(st.st_mode))
+    return path;
+  char* resolved;
+  do {
+    resolved = realpath(path.c_str(), nullptr);
+  } while (resolved == nullptr && errno == EINTR);
+  if (resolved == nullptr)
+    return path;
+  std::string place = resolved;
+  free(resolved);
+  return place;
+}
+
 bool open_for_reading(const std::string& path, FileHandle* file) {
   // Without O_NONBLOCK a FIFO with no writer would block the open for ever.
   int fd = retry([&] {

@@ -438,6 +438,13 @@ TargetInfo target_info(const std::string& path) {
   return info;
 }
 
+std::string final_place(const std::string& path) {
+  std::wstring final_name;
+  if (!final_path(wide_path(path), &final_name))
+    return path;
+  return utf8_from_wide(final_name.c_str());
+}
+
 bool open_for_reading(const std::string& path, FileHandle* file) {
   // Others may go on writing, as with the C run-time's fopen: a file that
   // changes while it is read fails the size test.

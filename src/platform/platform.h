@@ -122,6 +122,11 @@ struct TargetInfo {
 };
 TargetInfo target_info(const std::string& path);
 
+// Where the file at `path` lives: a link's final target, as target_info
+// names it; `path` itself for anything else, a link that leads nowhere
+// included.
+std::string final_place(const std::string& path);
+
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
 
