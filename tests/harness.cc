@@ -382,3 +382,14 @@ bool strace_works() {
     works = system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
   return works == 1;
 }
+
+std::vector<std::string> as_plain_user(std::string* why_not) {
+  why_not->clear();
+  if (geteuid() != 0)
+    return {};
+  if (system("setpriv --version >/dev/null 2>&1") != 0) {
+    *why_not = "setpriv (util-linux) is needed to drop root's privileges";
+    return {};
+  }
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}

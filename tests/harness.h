@@ -103,6 +103,11 @@ std::string plain_program();
 // Whether strace can trace a program here (ptrace may be forbidden).
 bool strace_works();
 
+// Words in front of a command that run it as a user without privileges
+// (nobody), so that permissions mean what they mean to most users; none
+// when we are such a user already.  Empty `*why_not` when it can be done.
+std::vector<std::string> as_plain_user(std::string* why_not);
+
 // "Привет, мир!" in 866 and in 1251, a line for texts of any size.
 // Inline, so that constants of the suites made from them find them made.
 inline const std::string kLine866 =

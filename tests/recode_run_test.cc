@@ -194,15 +194,53 @@ TEST_F(RecodeRunTest, EndOfFileMarkIsKept) {
 }
 
 TEST_F(RecodeRunTest, UnreadableInput) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root reads every file";
+  if (!runs_natively())
+    GTEST_SKIP() << "Windows has no POSIX permissions to take away";
+  RunRequest request;
+  std::string why_not;
+  request.prefix = as_plain_user(&why_not);
+  if (!why_not.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI(why_not);
+  chmod(".", 0777);
   dir_.write("secret.txt", k866);
   chmod("secret.txt", 0);
-  RunResult r = run({"/off", "secret.txt"});
+  request.args = {"/off", "secret.txt"};
+  RunResult r = run_program(request);
   EXPECT_EQ(805 % 256, r.exit_code);
   EXPECT_EQ(framed(kFailed + "Невозможно открыть файл \"secret.txt\"\n"),
             r.output);
   EXPECT_EQ((std::set<std::string>{"secret.txt"}), dir_.names());
+}
+
+// Another user's file that we may not write is not replaced, even in a
+// directory where we could rename over it: in place and into it.
+TEST_F(RecodeRunTest, SomeoneElsesFileIsNotReplaced) {
+  if (!runs_natively())
+    GTEST_SKIP() << "Windows has no POSIX permissions to take away";
+  RunRequest request;
+  std::string why_not;
+  request.prefix = as_plain_user(&why_not);
+  if (!why_not.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI(why_not);
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to own the files the plain user meets";
+  chmod(".", 0777);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/off", "theirs.txt"},
+        std::vector<std::string>{"/off", "mine.txt", "theirs.txt"}}) {
+    SCOPED_TRACE(args.back() + (args.size() == 2 ? " in place" : ""));
+    dir_.write("mine.txt", k866);
+    chmod("mine.txt", 0644);
+    dir_.write("theirs.txt", k866);
+    chmod("theirs.txt", 0644);
+    request.args = args;
+    RunResult r = run_program(request);
+    EXPECT_EQ(809 % 256, r.exit_code);
+    EXPECT_EQ(framed(kFailed + "Нет доступа к файлу \"theirs.txt\"\n"),
+              r.output);
+    EXPECT_EQ(k866, dir_.read("theirs.txt"));
+    EXPECT_EQ((std::set<std::string>{"mine.txt", "theirs.txt"}), dir_.names());
+  }
 }
 
 TEST_F(RecodeRunTest, NoTemporaryNameFree) {
