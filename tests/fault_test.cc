@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
@@ -1050,32 +1051,51 @@ TEST(NoSpaceTest, OutputOnAFullFileSystem) {
   umount2("small", MNT_DETACH);
 }
 
+// strace's log, once it says that the traced program stopped at the
+// SIGSTOP injected into it: the program's process id, or 0 when the log
+// never said so.
+pid_t wait_until_stopped(const std::string& log) {
+  for (int waited = 0; waited < 6000; ++waited) {
+    std::string text = read_file(log);
+    size_t at = text.find(" --- stopped by SIGSTOP ---");
+    if (at != std::string::npos) {
+      size_t start = text.rfind('\n', at);
+      start = start == std::string::npos ? 0 : start + 1;
+      return static_cast<pid_t>(atol(text.substr(start, at - start).c_str()));
+    }
+    usleep(10000);
+  }
+  return 0;
+}
+
 // A file that grows while it is read is not the file that was measured:
 // refused as soon as a byte beyond its size arrives, and the temporary file
-// never outgrows it.  strace holds the first read back while the file
-// grows, so the growth always falls between measuring and reading.
+// never outgrows it.  strace stops the program at its first read, after the
+// size was taken; the file grows while it stands still.
 TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
   if (!strace_works())
     KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
   TempDir dir;
+  std::string log = dir.path() + ".log";
   std::string start = repeated(kLine866, 80000);
   dir.write("grow.txt", start);
   RunRequest request;
-  request.prefix = {"strace",    "-f",
-                    "-qq",       "-o",
-                    "/dev/null", "--inject=read:delay_enter=1000000:when=1"};
+  request.prefix = {"strace", "-f", "-qq",
+                    "-o",     log,  "--inject=read:signal=SIGSTOP:when=1"};
   request.program = plain_program();
   request.args = {"/off", "grow.txt", "out.txt"};
   // Copying what came later would meet this limit and end in 807.
   request.file_size_limit = static_cast<long>(start.size()) + (256 << 10);
   Process p = start_program(request);
+  pid_t stopped = wait_until_stopped(log);
+  ASSERT_NE(0, stopped) << "the program never stopped:\n" << read_file(log);
   // The temporary file is made after the size is taken, before the read.
-  for (int waited = 0; waited < 1000 && dir.names().size() < 2; ++waited)
-    usleep(10000);
-  ASSERT_EQ(2u, dir.names().size()) << "no temporary file appeared";
+  EXPECT_EQ(2u, dir.names().size()) << "no temporary file";
   std::ofstream(absolute("grow.txt"), std::ios::binary | std::ios::app)
       << repeated(kLine866, 80000);
+  kill(stopped, SIGCONT);
   RunResult r = finish_program(&p);
+  unlink(log.c_str());
   EXPECT_EQ(804 % 256, r.exit_code)
       << "807 would mean the temporary file outgrew the input";
   EXPECT_EQ(framed(kFailed + "Формат файла \"grow.txt\" не поддерживается\n"),
@@ -1091,28 +1111,23 @@ TEST(ChangedInputTest, RefusedWhenTheCopyIsNotWhatWasJudged) {
   if (!strace_works())
     KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
   TempDir dir;
+  std::string log = dir.path() + ".log";
   dir.write("judged.txt", repeated(kLine866, 1000));
   RunRequest request;
-  // The first read is held so that the first temporary file is seen; the
-  // removal of that file, so that the text changes between the passes.
-  request.prefix = {"strace",
-                    "-f",
-                    "-qq",
-                    "-o",
-                    "/dev/null",
-                    "--inject=read:delay_enter=1000000:when=1",
-                    "--inject=unlink:delay_exit=2000000:when=1"};
+  // Stopped once the first pass has removed its temporary file, before
+  // the second pass opens the input.
+  request.prefix = {"strace", "-f", "-qq",
+                    "-o",     log,  "--inject=unlink:signal=SIGSTOP:when=1"};
   request.program = plain_program();
   request.args = {"/dos", "judged.txt", "out.txt"};
   Process p = start_program(request);
-  for (int waited = 0; waited < 1000 && dir.names().size() < 2; ++waited)
-    usleep(10000);
-  ASSERT_EQ(2u, dir.names().size()) << "no temporary file appeared";
-  for (int waited = 0; waited < 1000 && dir.names().size() > 1; ++waited)
-    usleep(10000);
-  ASSERT_EQ(1u, dir.names().size()) << "the first pass did not end";
+  pid_t stopped = wait_until_stopped(log);
+  ASSERT_NE(0, stopped) << "the program never stopped:\n" << read_file(log);
+  EXPECT_EQ(1u, dir.names().size()) << "the first pass did not end";
   dir.write("judged.txt", repeated(kLine1251, 1000));
+  kill(stopped, SIGCONT);
   RunResult r = finish_program(&p);
+  unlink(log.c_str());
   EXPECT_EQ(804 % 256, r.exit_code) << r.output;
   EXPECT_EQ(framed(kFailed + "Формат файла \"judged.txt\" не поддерживается\n"),
             r.output);
