@@ -642,7 +642,8 @@ TEST_F(RecodeRunTest, AccessListsAndAttributesAreKept) {
   std::string acl = named_user_acl(false);
   if (setxattr("f.txt", "system.posix_acl_access", acl.data(), acl.size(), 0) !=
       0)
-    GTEST_SKIP() << "no access lists on this file system: " << strerror(errno);
+    KIRTRAN_SKIP_OUTSIDE_CI(
+        "no access lists on this file system: " << strerror(errno));
   ASSERT_EQ(0, setxattr("f.txt", "user.origin", "dos", 3, 0));
   std::string before = attribute("f.txt", "system.posix_acl_access");
   mode_t mode = mode_of("f.txt");
@@ -667,7 +668,8 @@ TEST_F(RecodeRunTest, NewFileTakesItsDirectoryDefaultList) {
   std::string acl = named_user_acl(true);
   if (setxattr("shared", "system.posix_acl_default", acl.data(), acl.size(),
                0) != 0)
-    GTEST_SKIP() << "no access lists on this file system: " << strerror(errno);
+    KIRTRAN_SKIP_OUTSIDE_CI(
+        "no access lists on this file system: " << strerror(errno));
   // What any program creating a file there gets.
   close(open("shared/model.txt", O_WRONLY | O_CREAT, 0666));
 
