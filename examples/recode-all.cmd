@@ -64,19 +64,16 @@ if /i not "%CD%"=="%SRC_PATH%" goto no_source
 set /a TOTAL=0, FAILED=0
 rem A plain FOR lists files only.  A short 8.3 name can match *.txt for a
 rem longer extension: such a file is left out.  :link tells a symbolic link
-rem by its attributes (an "l" in the ninth place).  The program is run in
-rem the directory that receives the output, so its temporary file is made
-rem there, with the names straight from FOR, and :note reads its exit code.
+rem by its attributes (an "l" in the ninth place).  The program is run with
+rem the names straight from FOR, and :note reads its exit code.
 for %%F in (*.txt) do (
   set "NAME=%%~nxF"
   set "ATTRIBUTES=%%~aF"
   call :link
   if /i "%%~xF"==".txt" if not defined LINK (
     if defined DEST (
-      pushd "%DEST%"
       "%PROGRAM%" /off %DIRECTION% "%SRC_PATH%\%%~nxF" "%DEST%\%%~nxF" <nul >nul 2>&1
       call :note
-      popd
     ) else (
       "%PROGRAM%" /off %DIRECTION% "%%~fF" <nul >nul 2>&1
       call :note

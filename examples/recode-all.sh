@@ -90,9 +90,8 @@ case $program in
   */*) program=$(absolute "$(dirname "$program")")/${program##*/} ;;
 esac
 dir_path=$(absolute "$dir") || exit 2
-work=$dir_path
 if [ -n "$outdir" ]; then
-  work=$(absolute "$outdir") || exit 2
+  outdir=$(absolute "$outdir") || exit 2
 fi
 
 total=0
@@ -109,14 +108,14 @@ for file in "$dir_path"/*.[tT][xX][tT]; do
   [ -f "$file" ] || continue
   total=$((total + 1))
   if [ -n "$outdir" ]; then
-    set -- "$file" "$work/$name"
+    set -- "$file" "$outdir/$name"
   else
     set -- "$file"
   fi
   # Only the exit code is wanted: the program's own report would repeat
   # what the line below says.
   # shellcheck disable=SC2086 # $direction is one word or none
-  (cd "$work" && "$program" /off $direction "$@" </dev/null >/dev/null 2>&1)
+  "$program" /off $direction "$@" </dev/null >/dev/null 2>&1
   code=$?
   if [ "$code" -eq 0 ]; then
     printf 'ok      %s\n' "$name"

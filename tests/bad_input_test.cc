@@ -68,15 +68,6 @@ std::string open_failure(const std::string& name) {
   return framed(kFailed + "Невозможно открыть файл \"" + name + "\"\n");
 }
 
-RunResult run(std::vector<std::string> args, std::string input = "",
-              int timeout_ms = 60000) {
-  RunRequest request;
-  request.args = std::move(args);
-  request.input = std::move(input);
-  request.timeout_ms = timeout_ms;
-  return run_program(request);
-}
-
 class BadInputTest : public ::testing::Test {
  protected:
   // A file that passes or fails as the text rules say, in place and into

@@ -15,13 +15,15 @@ enum class OpKind {
   FlushDir,
   Rename,
   Unlink,
+  FlushFileSystem,
   Report
 };
 
 struct Op {
   OpKind kind;
-  size_t call = 0;                // where in the log
-  std::string path;               // Create, Unlink, FlushDir; Rename: from
+  size_t call = 0;  // where in the log
+  // Create, Unlink, FlushDir, FlushFileSystem (a name on it); Rename: from
+  std::string path;
   std::string to;                 // Rename
   int inode = -1;                 // Create, Write, FlushFile
   uint64_t offset = 0, size = 0;  // Write
@@ -125,6 +127,7 @@ const std::set<std::string> kUnjudged = {"truncate",
 struct Descriptor {
   int inode = -1;         // a file, or
   std::string directory;  // a directory
+  std::string path;       // the file's name, when a file
   uint64_t position = 0;
 };
 
@@ -187,6 +190,11 @@ class Translator {
       op.inode = d.inode;
       op.path = d.directory;
       add(op, i);
+    } else if (name == "syncfs" && tracked) {
+      const Descriptor& d = *descriptor(call);
+      Op op = op_of(OpKind::FlushFileSystem);
+      op.path = d.inode >= 0 ? d.path : d.directory;
+      add(op, i);
     } else if (kRenames.count(name) && call.strings.size() >= 2) {
       if (call.args.find("RENAME_EXCHANGE") != std::string::npos)
         return cannot_judge(call);
@@ -244,6 +252,7 @@ class Translator {
     } else {
       return;  // not a file the run is about
     }
+    d.path = path;
     fds_[call.result] = d;
   }
 
@@ -300,7 +309,9 @@ class Explorer {
              b * kCrashBlockSize < op.offset + op.size; ++b)
           history_[b].push_back(i);
       }
-      if (op.kind == OpKind::FlushFile && op.inode == new_inode_)
+      if ((op.kind == OpKind::FlushFile && op.inode == new_inode_) ||
+          (op.kind == OpKind::FlushFileSystem &&
+           file_system_of(op.path) == file_system_of(output_)))
         flushes_.push_back(i);
     }
   }
@@ -310,6 +321,7 @@ class Explorer {
     for (size_t i = 0; i < run_.ops.size(); ++i)
       if (run_.ops[i].kind == OpKind::Report)
         report_at = std::min(report_at, i);
+    report_->success_reported = report_at < run_.ops.size();
     // A crash after the first k operations.
     for (size_t k = 0; k <= run_.ops.size(); ++k) {
       ++report_->crash_points;
@@ -368,6 +380,11 @@ class Explorer {
       const Op& op = run_.ops[i];
       if (is_directory_op(op))
         dir_ops[file_system_of(op.path)].push_back(i);
+      if (op.kind == OpKind::FlushFileSystem) {
+        int fs = file_system_of(op.path);
+        durable[fs] = dir_ops[fs].size();
+        continue;
+      }
       if (op.kind != OpKind::FlushDir)
         continue;
       int fs = file_system_of(op.path);
@@ -547,8 +564,8 @@ class Explorer {
   std::string where(size_t op) const {
     const Op& o = run_.ops[op];
     static const char* const kNames[] = {
-        "create", "write",  "file flush",    "directory flush",
-        "rename", "unlink", "success report"};
+        "create", "write",  "file flush",        "directory flush",
+        "rename", "unlink", "file system flush", "success report"};
     std::string text = kNames[static_cast<int>(o.kind)];
     if (!o.path.empty())
       text += " " + o.path;

@@ -19,6 +19,9 @@
 //    every one before them.  A rename into another directory is made
 //    durable by that directory's flush only.
 // 5. File systems are independent: each has its own order and flushes.
+// 6. A successful syncfs, through a descriptor of any file or directory on
+//    a file system, makes everything done on that file system so far
+//    durable: the data of its files and all its directory operations.
 //
 // A crash may come after any call.  The states of the disk at a crash are
 // every choice the rules leave open: how far each file system's directory
@@ -58,6 +61,9 @@ struct CrashReport {
   long long crash_points = 0;  // calls a crash was put after, and the start
   long long states = 0;        // disk states checked
   long long bad_states = 0;
+  // Whether the success report was seen in the calls: without it no state
+  // is checked as one after success.
+  bool success_reported = false;
   // Each kind of bad state once, with the first call it followed and how
   // many states were of that kind; and calls the model cannot judge.
   std::vector<std::string> problems;

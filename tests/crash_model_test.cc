@@ -119,6 +119,23 @@ TEST(CrashModelTest, Verdicts) {
       {"truncating the old file",
        "openat(AT_FDCWD, \"a.txt\", O_WRONLY|O_TRUNC) = 3\n", "a.txt",
        "the model cannot judge openat"},
+      // A drop box may not be read: its file system is flushed through the
+      // file just renamed into it.
+      {"the directory's file system flushed through the new file",
+       to_new(kFlush,
+              "openat(AT_FDCWD, \"new.txt\", O_RDONLY) = 4\n"
+              "syncfs(4) = 0\nclose(4) = 0\n"),
+       "new.txt", ""},
+      {"the new file flushed again, not its file system",
+       to_new(kFlush,
+              "openat(AT_FDCWD, \"new.txt\", O_RDONLY) = 4\n"
+              "fsync(4) = 0\nclose(4) = 0\n"),
+       "new.txt", "after the success report, the output holds nothing"},
+      {"another file system flushed",
+       to_new(kFlush,
+              "openat(AT_FDCWD, \"/m/old.txt\", O_RDONLY) = 4\n"
+              "syncfs(4) = 0\nclose(4) = 0\n"),
+       "new.txt", "after the success report, the output holds nothing"},
       {"across file systems, the output's directory flushed", across("/m"),
        "/m/old.txt", ""},
       {"across file systems, the current directory flushed", across("."),

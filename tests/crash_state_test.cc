@@ -22,18 +22,6 @@
 
 namespace {
 
-std::string plain_program() {
-  const char* program = getenv("KIRTRAN_PLAIN_PROGRAM");
-  return program && *program ? program : KIRTRAN_PLAIN_PROGRAM;
-}
-
-bool strace_works() {
-  return system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
-// "Привет, мир!" in 866 and in 1251.
-const std::string kLine866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
-const std::string kLine1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
 // About 10 KB: a text of three blocks, each of which may be lost.
 const size_t kLines = 700;
 
@@ -46,6 +34,9 @@ struct Scenario {
   bool output_exists;
   std::string link;  // a link to the input file, when not empty
   size_t lines = kLines;
+  // The output's directory is a drop box (mode 0733), and the program runs
+  // as a user who may write there but not read it.
+  bool drop_box = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) {
@@ -78,6 +69,18 @@ TEST_P(CrashStateTest, EveryStateHoldsTheOldTextOrTheNew) {
           "no second file system: " << other_fs_->why_not());
   }
   mkdir("sub", 0755);
+  RunRequest request;
+  if (s.drop_box) {
+    std::string why_not;
+    request.prefix = as_plain_user(&why_not);
+    if (!why_not.empty())
+      KIRTRAN_SKIP_OUTSIDE_CI(why_not);
+    if (request.prefix.empty())
+      GTEST_SKIP() << "the drop box must be someone else's: needs root";
+    chmod(".", 0777);
+    mkdir("box", 0733);
+    chmod("box", 0733);
+  }
   std::string input = place(s.input), output = place(s.output);
   dir_.write(s.input, repeated(kLine866, s.lines));
   CrashSetting setting;
@@ -92,8 +95,9 @@ TEST_P(CrashStateTest, EveryStateHoldsTheOldTextOrTheNew) {
   }
 
   std::string log = dir_.path() + ".strace";
-  RunRequest request;
+  std::vector<std::string> user = request.prefix;
   request.prefix = {"strace", "-f", "-qq", "-xx", "-s", "1024", "-o", log};
+  request.prefix.insert(request.prefix.end(), user.begin(), user.end());
   request.program = plain_program();
   for (const std::string& arg : s.args)
     request.args.push_back(arg.find("{other}") == 0 ? place(arg) : arg);
@@ -117,6 +121,8 @@ TEST_P(CrashStateTest, EveryStateHoldsTheOldTextOrTheNew) {
   std::cout << "[crash] " << s.title << ": " << calls.size() << " calls, "
             << report.crash_points << " crash points, " << report.states
             << " states, " << report.bad_states << " bad" << problems << "\n";
+  // Without it no state would be checked as one after success.
+  EXPECT_TRUE(report.success_reported) << "no success report in the calls";
   EXPECT_EQ(0, report.bad_states);
   EXPECT_TRUE(report.problems.empty()) << problems;
 }
@@ -165,6 +171,15 @@ const Scenario kScenarios[] = {
      "{other}/old.txt",
      true,
      ""},
+    {"to a new file in a drop box, as a user who may not read it",
+     {"a.txt", "box/new.txt"},
+     "",
+     "a.txt",
+     "box/new.txt",
+     false,
+     "",
+     kLines,
+     true},
     // Written on the second thread.
     {"a 1 MiB file in place with /off",
      {"/off", "a.txt"},

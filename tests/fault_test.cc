@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
@@ -35,22 +36,12 @@
 
 namespace {
 
-// The program the faults go into; KIRTRAN_PLAIN_PROGRAM may name another
-// build without sanitizers, linked statically.
-std::string plain_program() {
-  const char* program = getenv("KIRTRAN_PLAIN_PROGRAM");
-  return program && *program ? program : KIRTRAN_PLAIN_PROGRAM;
-}
-
 // Outcomes of a run: success, the user's refusal, or a failure code.
 const int kSucceeded = 0;
 const int kRefusal = 1;
 
 const char kAclName[] = "system.posix_acl_access";
 
-// "Привет, мир!" in 866 and in 1251.
-const std::string kLine866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
-const std::string kLine1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
 const std::string kOldOutput = "old output\r\n";
 
 std::string base_name(const std::string& path) {
@@ -301,9 +292,7 @@ enum class Role {
   Input,
   Output,
   InputOutput,
-  Temp,       // the temporary file in the current directory
-  OtherTemp,  // the second one, beside an output on another file system
-  TempCopy,   // a temporary file opened again to copy it
+  Temp,       // the temporary file, beside the output
   OutputDir,  // the output's directory, opened to flush it
   Other,
 };
@@ -317,8 +306,7 @@ struct Trace {
 
 class Classifier {
  public:
-  Classifier(const Scenario& s, const std::string& other_dir)
-      : s_(s), other_dir_(other_dir) {
+  explicit Classifier(const Scenario& s) : s_(s) {
     resolved_output_ = absolute(s.output_file);
     char* real = realpath(s.output_file.c_str(), nullptr);
     if (real) {
@@ -328,11 +316,8 @@ class Classifier {
   }
 
   Role of_path(const std::string& path) const {
-    if (is_temp_name(path)) {
-      return !other_dir_.empty() && dir_name(path) == other_dir_
-                 ? Role::OtherTemp
-                 : Role::Temp;
-    }
+    if (is_temp_name(path))
+      return Role::Temp;
     bool input = path == s_.input_arg;
     bool output = path == s_.output_arg || path == resolved_output_ ||
                   path == s_.output_file;
@@ -349,7 +334,6 @@ class Classifier {
 
  private:
   const Scenario& s_;
-  std::string other_dir_;
   std::string resolved_output_;
 };
 
@@ -388,12 +372,8 @@ Trace analyse(std::vector<SysCall> calls, const Classifier& classify) {
         call.args.find("O_DIRECTORY") != std::string::npos)
       role = Role::OutputDir;
     if (kOpens.count(call.name) && !call.failed() && call.returned &&
-        call.result >= 0) {
-      Role opened = role;
-      if ((role == Role::Temp || role == Role::OtherTemp) && !exclusive)
-        opened = Role::TempCopy;
-      fds[static_cast<int>(call.result)] = opened;
-    }
+        call.result >= 0)
+      fds[static_cast<int>(call.result)] = role;
     if (call.name == "close")
       fds.erase(static_cast<int>(call.first_number()));
     trace.roles.push_back(role);
@@ -454,7 +434,7 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
   Role role = trace.roles[i];
   const std::string& name = call.name;
   const std::string& error = call.error;
-  bool temp = role == Role::Temp || role == Role::OtherTemp;
+  bool temp = role == Role::Temp;
   int clean = s.clean_outcome();
   if (error == "EINTR")
     return exactly_clean();
@@ -476,19 +456,15 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
       return s.asks() ? one_of({kRefusal, clean}) : exactly_clean();
     if (role == Role::Input || role == Role::InputOutput)
       return one_of({805});
-    if (role == Role::TempCopy)
-      return one_of({807, 809});
   }
   if (kOpens.count(name)) {
     if (error == "EEXIST")
       return exactly_clean();  // another name is tried
     if (role == Role::Temp && trace.exclusive[i])
       return one_of({806});
-    if (role == Role::OtherTemp && trace.exclusive[i])
-      return one_of({809});
     if (role == Role::Input || role == Role::InputOutput)
       return one_of({805});
-    if (role == Role::Temp || role == Role::OtherTemp)
+    if (role == Role::Temp)
       return one_of({807, 809});
   }
   if (kStatusQueries.count(name)) {
@@ -503,8 +479,6 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
         return one_of({looks_at_input_before(trace, i) == 0 ? 805 : 804});
       if (temp)
         return one_of({clean, 807, 809});
-      if (role == Role::TempCopy)
-        return one_of({807, 809});
       return anything();
     }
     switch (role) {
@@ -552,13 +526,10 @@ Expect expect_for(const Scenario& s, const Trace& trace, size_t i) {
   if (name.find("listxattr") != std::string::npos ||
       name.find("getxattr") != std::string::npos)
     return one_of({clean, 807, 809});
-  if (kRenames.count(name)) {
-    // The temporary file in the current directory is copied beside the
-    // output when it cannot be moved there.
-    if (error == "EXDEV" && role == Role::Temp)
-      return exactly_clean();
+  // The temporary file is made beside the output: a rename that fails,
+  // even as if across file systems, is never made good by a copy.
+  if (kRenames.count(name))
     return one_of({809});
-  }
   if (name == "unlink" || name == "unlinkat")
     return exactly_clean();  // only the file it was removing may stay
   // May the output be written?  Not knowing ends the run, unless the user
@@ -608,9 +579,7 @@ void check_flush_before_rename(const Trace& trace,
     } else if (call.name == "close") {
       fd_path.erase(fd);
     } else if (kRenames.count(call.name) && !call.failed() &&
-               call.strings.size() >= 2 &&
-               (trace.roles[i] == Role::Temp ||
-                trace.roles[i] == Role::OtherTemp)) {
+               call.strings.size() >= 2 && trace.roles[i] == Role::Temp) {
       const std::string& from = call.strings[0];
       if (!flushed[from])
         problems->push_back("renamed " + from + " to " + call.strings[1] +
@@ -715,13 +684,6 @@ const std::map<std::string, std::vector<std::string>> kErrors = {
     {"clone3", {"EAGAIN"}},
     {"clone", {"EAGAIN"}},
 };
-
-bool strace_works() {
-  static int works = -1;
-  if (works < 0)
-    works = system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
-  return works == 1;
-}
 
 class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
  protected:
@@ -880,7 +842,7 @@ class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
       }
     }
     remember_states(s);
-    Classifier classify(s, across_dir);
+    Classifier classify(s);
 
     Run clean = run_traced(s, classify, "");
     std::vector<std::string> problems = check_run(
@@ -1019,14 +981,12 @@ class FaultTest : public ::testing::TestWithParam<ScenarioRow> {
   std::set<std::string> names_before_;
 };
 
-// strace counts each thread's calls apart: the writer thread's writes
-// would take the same faults as the copy's.  One block keeps them apart.
-const size_t kOneBlockOfLines = 4000;
 // Big enough for the early writeback.
 const size_t kNineMiBOfLines = 9 * 1024 * 1024 / kLine866.size();
 
 // Each way a run can go: "{other}" stands for a directory on another
-// file system.
+// file system than the current directory's, where the temporary file is
+// made all the same.
 const ScenarioRow kScenarios[] = {
     {"InPlaceWithOff", "in place with /off", "/off a.txt"},
     {"ToANewFile", "to a new file", "a.txt new.txt", "", false},
@@ -1038,9 +998,9 @@ const ScenarioRow kScenarios[] = {
      "y\n", true, "sub/real.txt"},
     {"ToAnExistingFileOnAnotherFileSystem",
      "to an existing file on another file system, /off",
-     "/off a.txt {other}/old.txt", "", true, "", false, kOneBlockOfLines},
+     "/off a.txt {other}/old.txt", "", true},
     {"ToANewFileOnAnotherFileSystem", "to a new file on another file system",
-     "a.txt {other}/new.txt", "", false, "", false, kOneBlockOfLines},
+     "a.txt {other}/new.txt", "", false},
     {"InPlaceKeepingAnAcl", "in place with /off, the file with an ACL",
      "/off a.txt", "", true, "", true},
     // Reads and writes are many here, and tried only at both ends.
@@ -1058,7 +1018,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, FaultTest, ::testing::ValuesIn(kScenarios),
                          });
 
 // A real full disk, not an injected one: the output's file system has no
-// room for the copy that must go beside it.
+// room for the temporary file that must go beside it.
 TEST(NoSpaceTest, OutputOnAFullFileSystem) {
   TempDir dir;
   dir.make_directory("small");
@@ -1091,32 +1051,51 @@ TEST(NoSpaceTest, OutputOnAFullFileSystem) {
   umount2("small", MNT_DETACH);
 }
 
+// strace's log, once it says that the traced program stopped at the
+// SIGSTOP injected into it: the program's process id, or 0 when the log
+// never said so.
+pid_t wait_until_stopped(const std::string& log) {
+  for (int waited = 0; waited < 6000; ++waited) {
+    std::string text = read_file(log);
+    size_t at = text.find(" --- stopped by SIGSTOP ---");
+    if (at != std::string::npos) {
+      size_t start = text.rfind('\n', at);
+      start = start == std::string::npos ? 0 : start + 1;
+      return static_cast<pid_t>(atol(text.substr(start, at - start).c_str()));
+    }
+    usleep(10000);
+  }
+  return 0;
+}
+
 // A file that grows while it is read is not the file that was measured:
 // refused as soon as a byte beyond its size arrives, and the temporary file
-// never outgrows it.  strace holds the first read back while the file
-// grows, so the growth always falls between measuring and reading.
+// never outgrows it.  strace stops the program at its first read, after the
+// size was taken; the file grows while it stands still.
 TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
   if (!strace_works())
     KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
   TempDir dir;
+  std::string log = dir.path() + ".log";
   std::string start = repeated(kLine866, 80000);
   dir.write("grow.txt", start);
   RunRequest request;
-  request.prefix = {"strace",    "-f",
-                    "-qq",       "-o",
-                    "/dev/null", "--inject=read:delay_enter=1000000:when=1"};
+  request.prefix = {"strace", "-f", "-qq",
+                    "-o",     log,  "--inject=read:signal=SIGSTOP:when=1"};
   request.program = plain_program();
   request.args = {"/off", "grow.txt", "out.txt"};
   // Copying what came later would meet this limit and end in 807.
   request.file_size_limit = static_cast<long>(start.size()) + (256 << 10);
   Process p = start_program(request);
+  pid_t stopped = wait_until_stopped(log);
+  ASSERT_NE(0, stopped) << "the program never stopped:\n" << read_file(log);
   // The temporary file is made after the size is taken, before the read.
-  for (int waited = 0; waited < 1000 && dir.names().size() < 2; ++waited)
-    usleep(10000);
-  ASSERT_EQ(2u, dir.names().size()) << "no temporary file appeared";
+  EXPECT_EQ(2u, dir.names().size()) << "no temporary file";
   std::ofstream(absolute("grow.txt"), std::ios::binary | std::ios::app)
       << repeated(kLine866, 80000);
+  kill(stopped, SIGCONT);
   RunResult r = finish_program(&p);
+  unlink(log.c_str());
   EXPECT_EQ(804 % 256, r.exit_code)
       << "807 would mean the temporary file outgrew the input";
   EXPECT_EQ(framed(kFailed + "Формат файла \"grow.txt\" не поддерживается\n"),
@@ -1132,28 +1111,23 @@ TEST(ChangedInputTest, RefusedWhenTheCopyIsNotWhatWasJudged) {
   if (!strace_works())
     KIRTRAN_SKIP_OUTSIDE_CI("strace cannot trace a program here (no ptrace?)");
   TempDir dir;
+  std::string log = dir.path() + ".log";
   dir.write("judged.txt", repeated(kLine866, 1000));
   RunRequest request;
-  // The first read is held so that the first temporary file is seen; the
-  // removal of that file, so that the text changes between the passes.
-  request.prefix = {"strace",
-                    "-f",
-                    "-qq",
-                    "-o",
-                    "/dev/null",
-                    "--inject=read:delay_enter=1000000:when=1",
-                    "--inject=unlink:delay_exit=2000000:when=1"};
+  // Stopped once the first pass has removed its temporary file, before
+  // the second pass opens the input.
+  request.prefix = {"strace", "-f", "-qq",
+                    "-o",     log,  "--inject=unlink:signal=SIGSTOP:when=1"};
   request.program = plain_program();
   request.args = {"/dos", "judged.txt", "out.txt"};
   Process p = start_program(request);
-  for (int waited = 0; waited < 1000 && dir.names().size() < 2; ++waited)
-    usleep(10000);
-  ASSERT_EQ(2u, dir.names().size()) << "no temporary file appeared";
-  for (int waited = 0; waited < 1000 && dir.names().size() > 1; ++waited)
-    usleep(10000);
-  ASSERT_EQ(1u, dir.names().size()) << "the first pass did not end";
+  pid_t stopped = wait_until_stopped(log);
+  ASSERT_NE(0, stopped) << "the program never stopped:\n" << read_file(log);
+  EXPECT_EQ(1u, dir.names().size()) << "the first pass did not end";
   dir.write("judged.txt", repeated(kLine1251, 1000));
+  kill(stopped, SIGCONT);
   RunResult r = finish_program(&p);
+  unlink(log.c_str());
   EXPECT_EQ(804 % 256, r.exit_code) << r.output;
   EXPECT_EQ(framed(kFailed + "Формат файла \"judged.txt\" не поддерживается\n"),
             r.output);

@@ -417,3 +417,41 @@ std::string without_repeated_colours(const std::string& output) {
   }
   return out;
 }
+
+RunResult run(std::vector<std::string> args, std::string input,
+              int timeout_ms) {
+  RunRequest request;
+  request.args = std::move(args);
+  request.input = std::move(input);
+  request.timeout_ms = timeout_ms;
+  return run_program(request);
+}
+
+std::string plain_program() {
+  const char* program = getenv("KIRTRAN_PLAIN_PROGRAM");
+  if (program != nullptr && *program != '\0')
+    return program;
+#ifdef KIRTRAN_PLAIN_PROGRAM
+  return KIRTRAN_PLAIN_PROGRAM;
+#else
+  return program_command().back();
+#endif
+}
+
+bool strace_works() {
+  static int works = -1;
+  if (works < 0)
+    works = system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0;
+  return works == 1;
+}
+
+std::vector<std::string> as_plain_user(std::string* why_not) {
+  why_not->clear();
+  if (geteuid() != 0)
+    return {};
+  if (system("setpriv --version >/dev/null 2>&1") != 0) {
+    *why_not = "setpriv (util-linux) is needed to drop root's privileges";
+    return {};
+  }
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}

@@ -96,4 +96,30 @@ std::string strip_escapes(const std::string& output);
 // console sends none for those.
 std::string without_repeated_colours(const std::string& output);
 
+// ---------------------------------------------------- shared by the suites
+
+// One plain run in pipes: these arguments, this standard input.
+RunResult run(std::vector<std::string> args, std::string input = "",
+              int timeout_ms = 60000);
+
+// The program the strace suites watch: a build without sanitizers, linked
+// statically, so every file call is its own.  KIRTRAN_PLAIN_PROGRAM may
+// name another.
+std::string plain_program();
+
+// Whether strace can trace a program here (ptrace may be forbidden).
+bool strace_works();
+
+// Words in front of a command that run it as a user without privileges
+// (nobody), so that permissions mean what they mean to most users; none
+// when we are such a user already.  Empty `*why_not` when it can be done.
+std::vector<std::string> as_plain_user(std::string* why_not);
+
+// "Привет, мир!" in 866 and in 1251, a line for texts of any size.
+// Inline, so that constants of the suites made from them find them made.
+inline const std::string kLine866 =
+    "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
+inline const std::string kLine1251 =
+    "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
+
 #endif  // KIRTRAN_TESTS_HARNESS_H_

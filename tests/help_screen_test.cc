@@ -443,6 +443,16 @@ TEST_F(HelpScreenTest, InterruptAtTheOfferGivesTheTerminalBack) {
     EXPECT_EQ(screen(true) + kHandBack + "\n", r.output);
     EXPECT_FALSE(dir_.exists("events"));
   }
+  // Without colours the title still comes back.
+  RunRequest setup = help_run("", true);
+  setup.env.push_back({"NO_COLOR", "1"});
+  Process process = start_program(setup);
+  ASSERT_TRUE(wait_for_output(&process, kOffer));
+  kill(process.pid, SIGINT);
+  RunResult r = finish_program(&process);
+  EXPECT_EQ(SIGINT, r.signal);
+  EXPECT_EQ(kPushTitle + kSetTitle + kClear + screen(false) + "\x1b[23;0t\n",
+            r.output);
 }
 
 TEST_F(HelpScreenTest, WithoutShellVariableRunsBinSh) {
@@ -503,6 +513,41 @@ TEST_F(HelpScreenTest, ReplyOpensAWindowOnADesktop) {
     // The new window starts cleared in bright white on blue.
     EXPECT_EQ(kName + kClear + kShellReady, dir_.read("window"));
     EXPECT_FALSE(dir_.exists("pwned"));
+    forget_runs();
+  }
+}
+
+// No window to be had: the screen says so in one line and ends as after
+// any reply.
+TEST_F(HelpScreenTest, SaysSoWhenNoWindowStarts) {
+  if (windows_program())
+    GTEST_SKIP() << kWindowsStartsCmd;
+  const std::string missing = dir_.path() + "/missing";
+  struct Case {
+    std::string why;
+    Env env;
+  } cases[] = {
+      {"a shell that is not there", {{"SHELL", missing.c_str()}}},
+      {"a terminal emulator that is not there",
+       {{"DISPLAY", ":99"}, {"TERMINAL", missing.c_str()}}},
+      {"no terminal emulator on the PATH",
+       {{"WAYLAND_DISPLAY", "wayland-99"},
+        {"TERMINAL", nullptr},
+        {"PATH", "/nonexistent"}}},
+      {"a desktop, and a shell that is not there",
+       {{"DISPLAY", ":99"}, {"SHELL", missing.c_str()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RunRequest setup = help_run("C\n");
+    setup.env.insert(setup.env.end(), c.env.begin(), c.env.end());
+    RunResult r = run_program(setup);
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ(screen(true) + kBracket +
+                  "Не удалось открыть новое окно командной строки\n" +
+                  kHandBack,
+              r.output);
+    EXPECT_FALSE(dir_.exists("events")) << events();
     forget_runs();
   }
 }

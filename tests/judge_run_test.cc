@@ -14,13 +14,6 @@ namespace {
 
 const std::string kFrame = " : : : :\n";
 
-RunResult run(std::vector<std::string> args, std::string input = "") {
-  RunRequest request;
-  request.args = std::move(args);
-  request.input = std::move(input);
-  return run_program(request);
-}
-
 // 118 Russian letters, in 866, and in 1251 as the program makes it.
 const std::string kProse =
     "Вечером пошёл снег. Дети вышли во двор и стали лепить снеговика,\r\n"

@@ -6,10 +6,18 @@
 set -u
 page=$1
 
-if ! command -v groff >/dev/null 2>&1; then
-  echo "SKIPPED: groff is not installed (scripts/deps.sh test installs it)"
+# A missing tool skips the check (exit 77), except in CI (CI=true), where
+# every check must run.
+missing() {
+  if [ "${CI-}" = true ]; then
+    echo "FAILED: $1 is not installed (CI=true: this check may not skip)"
+    exit 1
+  fi
+  echo "SKIPPED: $1 is not installed (scripts/deps.sh test installs it)"
   exit 77
-fi
+}
+
+command -v groff >/dev/null 2>&1 || missing groff
 
 status=0
 check() {
@@ -42,6 +50,7 @@ if command -v mandoc >/dev/null 2>&1; then
     echo "mandoc -T lint: clean"
   fi
 else
+  [ "${CI-}" != true ] || missing mandoc
   echo "mandoc is not installed: its lint is left out"
 fi
 

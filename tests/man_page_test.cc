@@ -163,6 +163,7 @@ TEST(ManPageTest, QuotesEveryMessage) {
       text::kFile + quoted("input") + text::kAlreadyIn + "page" +
           text::kCopiedUnchanged,
       quoted(text::kWindowTitle),
+      text::kNoCommandWindow,
   };
   for (const string& message : messages)
     EXPECT_NE(string::npos, page.find(squeeze(message)))

@@ -14,13 +14,6 @@
 
 namespace {
 
-RunResult run(std::vector<std::string> args, std::string input = "") {
-  RunRequest request;
-  request.args = std::move(args);
-  request.input = std::move(input);
-  return run_program(request);
-}
-
 mode_t mode_of(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -82,9 +75,22 @@ TEST_F(RecodeRunTest, TheQuestion) {
   } cases[] = {
       {{"a.txt"}, "y\n", replace, 1, true, ""},
       {{"a.txt"}, "Y\r\n", replace, 1, true, ""},
-      {{"a.txt"}, "yes\nда\n\nY\n", replace, 4, true, ""},
+      {{"a.txt"}, "yes\n\nY\n", replace, 3, true, ""},
       {{"a.txt"}, "n\n", replace, 1, false, refused},
-      {{"a.txt"}, "y y\nд\nN\n", replace, 3, false, refused},
+      {{"a.txt"}, "y y\nno\nN\n", replace, 3, false, refused},
+      // The words the question shows, and their first letters, typed on
+      // a UTF-8 terminal in either case.
+      {{"a.txt"}, "да\n", replace, 1, true, ""},
+      {{"a.txt"}, "ДА\n", replace, 1, true, ""},
+      {{"a.txt"}, "дА\n", replace, 1, true, ""},
+      {{"a.txt"}, " Д \r\n", replace, 1, true, ""},
+      {{"a.txt"}, "дан\nд а\nд\n", replace, 3, true, ""},
+      {{"a.txt"}, "нет\n", replace, 1, false, refused},
+      {{"a.txt"}, "\tНет\t\n", replace, 1, false, refused},
+      {{"a.txt"}, "НЕТ\n", replace, 1, false, refused},
+      {{"a.txt"}, "не\nнеТ\n", replace, 2, false, refused},
+      {{"a.txt"}, "н\n", replace, 1, false, refused},
+      {{"a.txt"}, "Н\n", replace, 1, false, refused},
       // Blanks and tabs around a reply are nothing: cmd's "echo y |"
       // sends "y " and CR LF.
       {{"a.txt"}, "y \r\n", replace, 1, true, ""},
@@ -106,7 +112,9 @@ TEST_F(RecodeRunTest, TheQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back() + " <- " + c.replies);
     dir_.write("a.txt", k866);
-    RunResult r = run(c.args, c.replies);
+    // The Windows program reads a pipe in code page 866.
+    RunResult r =
+        run(c.args, windows_program() ? cp866_from_utf8(c.replies) : c.replies);
     EXPECT_EQ(0, r.exit_code);
     std::string questions;
     for (int i = 0; i < c.asked; ++i)
@@ -186,15 +194,53 @@ TEST_F(RecodeRunTest, EndOfFileMarkIsKept) {
 }
 
 TEST_F(RecodeRunTest, UnreadableInput) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root reads every file";
+  if (!runs_natively())
+    GTEST_SKIP() << "Windows has no POSIX permissions to take away";
+  RunRequest request;
+  std::string why_not;
+  request.prefix = as_plain_user(&why_not);
+  if (!why_not.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI(why_not);
+  chmod(".", 0777);
   dir_.write("secret.txt", k866);
   chmod("secret.txt", 0);
-  RunResult r = run({"/off", "secret.txt"});
+  request.args = {"/off", "secret.txt"};
+  RunResult r = run_program(request);
   EXPECT_EQ(805 % 256, r.exit_code);
   EXPECT_EQ(framed(kFailed + "Невозможно открыть файл \"secret.txt\"\n"),
             r.output);
   EXPECT_EQ((std::set<std::string>{"secret.txt"}), dir_.names());
+}
+
+// Another user's file that we may not write is not replaced, even in a
+// directory where we could rename over it: in place and into it.
+TEST_F(RecodeRunTest, SomeoneElsesFileIsNotReplaced) {
+  if (!runs_natively())
+    GTEST_SKIP() << "Windows has no POSIX permissions to take away";
+  RunRequest request;
+  std::string why_not;
+  request.prefix = as_plain_user(&why_not);
+  if (!why_not.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI(why_not);
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to own the files the plain user meets";
+  chmod(".", 0777);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/off", "theirs.txt"},
+        std::vector<std::string>{"/off", "mine.txt", "theirs.txt"}}) {
+    SCOPED_TRACE(args.back() + (args.size() == 2 ? " in place" : ""));
+    dir_.write("mine.txt", k866);
+    chmod("mine.txt", 0644);
+    dir_.write("theirs.txt", k866);
+    chmod("theirs.txt", 0644);
+    request.args = args;
+    RunResult r = run_program(request);
+    EXPECT_EQ(809 % 256, r.exit_code);
+    EXPECT_EQ(framed(kFailed + "Нет доступа к файлу \"theirs.txt\"\n"),
+              r.output);
+    EXPECT_EQ(k866, dir_.read("theirs.txt"));
+    EXPECT_EQ((std::set<std::string>{"mine.txt", "theirs.txt"}), dir_.names());
+  }
 }
 
 TEST_F(RecodeRunTest, NoTemporaryNameFree) {
@@ -322,9 +368,9 @@ TEST_F(RecodeRunTest, NewFileInAnotherDirectoryGetsTheUsualMode) {
 }
 
 // A new output at the root, named from it ("/out.txt"; on Windows the
-// root of the current drive).  The copy made beside it is named in the
-// root too, not after a doubled separator, which Windows takes for the
-// start of a network path.
+// root of the current drive).  The temporary file made beside it is named
+// in the root too, not after a doubled separator, which Windows takes for
+// the start of a network path.
 TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
   if (access("/", W_OK) != 0)
     GTEST_SKIP() << "the root directory is not writable here";
@@ -332,8 +378,8 @@ TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
   std::string name = "kirtran-test-" + std::to_string(getpid()) + ".txt";
   RunResult r = run({"a.txt", "/" + name});
   EXPECT_EQ(0, r.exit_code) << r.output;
-  // A separator that starts the path is shown with the name.
-  EXPECT_EQ(framed(kSuccess + lines_report("/" + name, 2)), r.output);
+  // The report names the file alone, as for any other directory.
+  EXPECT_EQ(framed(kSuccess + lines_report(name, 2)), r.output);
   EXPECT_EQ(k1251, read_file("/" + name));
   EXPECT_EQ(0, unlink(("/" + name).c_str()));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
@@ -341,8 +387,8 @@ TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
     EXPECT_NE(0u, left.find("ktr")) << left;
 }
 
-// The temporary file lives in the current directory; an output on another
-// file system cannot simply take its name.
+// An output on another file system than the current directory's: the
+// temporary file is made beside it, and nothing is left in either place.
 TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
   OtherFileSystem other_fs(runs_natively());
   const std::string& other = other_fs.path();
@@ -362,6 +408,69 @@ TEST_F(RecodeRunTest, OutputOnAnotherFileSystem) {
   }
   EXPECT_EQ((std::set<std::string>{"new.txt", "old.txt"}), dir_.names(other));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
+}
+
+// Where the program is started does not matter: a current directory on
+// another file system, one that may not be written, or one that is full.
+// The temporary file is made beside the output; nothing goes where the
+// program stands.
+TEST_F(RecodeRunTest, TheCurrentDirectoryDoesNotMatter) {
+  dir_.write("a.txt", repeated(k866, 1000));
+  dir_.write("old.txt", "old");
+  const std::string in = dir_.path() + "/a.txt";
+  const std::string old = dir_.path() + "/old.txt";
+  const std::string fresh = dir_.path() + "/new.txt";
+  struct Place {
+    std::string what;
+    std::string dir;
+  };
+  std::vector<Place> places;
+  OtherFileSystem other_fs(false);
+  if (!other_fs.path().empty())
+    places.push_back({"another file system", other_fs.path()});
+  // The mounts are made in a namespace of this process's own, which a
+  // server outside it (Wine's) does not see.
+  if (runs_natively()) {
+    dir_.make_directory("read-only");
+    dir_.make_directory("full");
+    std::string error = mount_private_tmpfs(dir_.path() + "/read-only", "64k");
+    if (error.empty() && mount(nullptr, (dir_.path() + "/read-only").c_str(),
+                               nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      error = std::string("cannot make a tmpfs read-only: ") + strerror(errno);
+    if (error.empty())
+      error = mount_private_tmpfs(dir_.path() + "/full", "64k");
+    if (!error.empty())
+      KIRTRAN_SKIP_OUTSIDE_CI(error);
+    // Filled to the last block.
+    std::ofstream(dir_.path() + "/full/filler", std::ios::binary)
+        << std::string(1 << 20, 'x');
+    places.push_back({"a read-only file system", dir_.path() + "/read-only"});
+    places.push_back({"a full file system", dir_.path() + "/full"});
+  }
+  if (places.empty())
+    KIRTRAN_SKIP_OUTSIDE_CI("no second file system: " << other_fs.why_not());
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    std::set<std::string> before = dir_.names(place.dir);
+    ASSERT_EQ(0, chdir(place.dir.c_str()));
+    RunResult into_old = run({"/off", in, old});
+    RunResult into_new = run({in, fresh});
+    ASSERT_EQ(0, chdir(dir_.path().c_str()));
+    EXPECT_EQ(0, into_old.exit_code) << into_old.output;
+    EXPECT_EQ(0, into_new.exit_code) << into_new.output;
+    EXPECT_EQ(repeated(k1251, 1000), dir_.read("old.txt"));
+    EXPECT_EQ(repeated(k1251, 1000), dir_.read("new.txt"));
+    EXPECT_EQ(before, dir_.names(place.dir));
+    unlink("new.txt");
+    dir_.write("old.txt", "old");
+  }
+  std::set<std::string> names = {"a.txt", "old.txt"};
+  if (runs_natively()) {
+    umount2((dir_.path() + "/read-only").c_str(), MNT_DETACH);
+    umount2((dir_.path() + "/full").c_str(), MNT_DETACH);
+    names.insert({"full", "read-only"});
+  }
+  EXPECT_EQ(names, dir_.names());
 }
 
 // The question and the report as a terminal with the usual light gray on
@@ -391,6 +500,33 @@ TEST_F(RecodeRunTest, ColoursOnATerminal) {
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(expected, r.output);
   EXPECT_EQ(k1251, dir_.read("a.txt"));
+}
+
+// The Russian answers typed at a terminal (a UTF-8 one on POSIX, the
+// console's own characters on Windows).
+TEST_F(RecodeRunTest, RussianAnswersOnATerminal) {
+  const struct Case {
+    std::string typed;
+    bool replaced;
+  } cases[] = {
+      {"да\n", true}, {"Д\n", true}, {" Нет\n", false}, {"н\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dir_.write("a.txt", k866);
+    RunRequest request;
+    request.args = {"a.txt"};
+    request.input = c.typed;
+    request.terminal = true;
+    request.env = {{"TERM", "xterm"}, {"NO_COLOR", "1"}};
+    RunResult r = run_program(request);
+    EXPECT_EQ(0, r.exit_code);
+    std::string text = strip_escapes(r.output);
+    EXPECT_EQ(text.find("[Y(да)/N(нет)]"), text.rfind("[Y(да)/N(нет)]"))
+        << "asked again: " << text;
+    EXPECT_NE(std::string::npos, text.find(c.replaced ? kSuccess : kRefused))
+        << text;
+    EXPECT_EQ(c.replaced ? k1251 : k866, dir_.read("a.txt"));
+  }
 }
 
 // File names are the user's, and may hold anything: on a terminal a
@@ -506,7 +642,8 @@ TEST_F(RecodeRunTest, AccessListsAndAttributesAreKept) {
   std::string acl = named_user_acl(false);
   if (setxattr("f.txt", "system.posix_acl_access", acl.data(), acl.size(), 0) !=
       0)
-    GTEST_SKIP() << "no access lists on this file system: " << strerror(errno);
+    KIRTRAN_SKIP_OUTSIDE_CI(
+        "no access lists on this file system: " << strerror(errno));
   ASSERT_EQ(0, setxattr("f.txt", "user.origin", "dos", 3, 0));
   std::string before = attribute("f.txt", "system.posix_acl_access");
   mode_t mode = mode_of("f.txt");
@@ -531,7 +668,8 @@ TEST_F(RecodeRunTest, NewFileTakesItsDirectoryDefaultList) {
   std::string acl = named_user_acl(true);
   if (setxattr("shared", "system.posix_acl_default", acl.data(), acl.size(),
                0) != 0)
-    GTEST_SKIP() << "no access lists on this file system: " << strerror(errno);
+    KIRTRAN_SKIP_OUTSIDE_CI(
+        "no access lists on this file system: " << strerror(errno));
   // What any program creating a file there gets.
   close(open("shared/model.txt", O_WRONLY | O_CREAT, 0666));
 

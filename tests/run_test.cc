@@ -8,13 +8,6 @@
 
 namespace {
 
-RunResult run(std::vector<std::string> args, std::string input = "") {
-  RunRequest request;
-  request.args = std::move(args);
-  request.input = std::move(input);
-  return run_program(request);
-}
-
 class RunTest : public ::testing::Test {
  protected:
   TempDir dir_;

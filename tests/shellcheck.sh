@@ -3,6 +3,11 @@
 # directory.
 set -u
 if ! command -v shellcheck >/dev/null 2>&1; then
+  # In CI (CI=true) every check must run.
+  if [ "${CI-}" = true ]; then
+    echo "FAILED: shellcheck is not installed (CI=true: this check may not skip)"
+    exit 1
+  fi
   echo "SKIPPED: shellcheck is not installed (scripts/deps.sh test installs it)"
   exit 77
 fi

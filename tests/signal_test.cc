@@ -22,10 +22,8 @@
 
 namespace {
 
-// Cyrillic letters alone: 866 to 1251 and back gives the text again, so
+// kLine866 and kLine1251 (harness.h) recode into each other both ways, so
 // each run can start from whatever the one before left.
-const std::string kLine866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0!\r\n";
-const std::string kLine1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0!\r\n";
 
 double now_seconds() {
   struct timespec now;

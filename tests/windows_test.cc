@@ -64,13 +64,6 @@ RunResult run_command(std::vector<std::string> prefix, std::string program,
   return run_program(request);
 }
 
-RunResult run(std::vector<std::string> args, std::string input = "") {
-  RunRequest request;
-  request.args = std::move(args);
-  request.input = std::move(input);
-  return run_program(request);
-}
-
 class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -467,9 +460,10 @@ RunResult run_in_cmd(const std::string& directory, const std::string& line) {
 }
 
 // Outputs named from the root of the current drive, from a drive's own
-// current directory, and through the verbatim prefix: the copy made beside
-// each is named there without a doubled separator.  Q: is the test's
-// directory, the current directory Q:\sub.
+// current directory, and through the verbatim prefix: the temporary file
+// made beside each is named there without a doubled separator, and the
+// report names the file alone.  Q: is the test's directory, the current
+// directory Q:\sub.
 TEST_F(WindowsTest, OutputsNamedFromARootOrADrive) {
   DriveLetter drive("q", dir_.path());
   ASSERT_TRUE(drive.made()) << "WINEPREFIX must name the test's Wine prefix";
@@ -492,6 +486,9 @@ TEST_F(WindowsTest, OutputsNamedFromARootOrADrive) {
     dir_.write("sub/a.txt", k866);
     RunResult r = run_in_cmd("Q:\\sub", program + " a.txt " + c.output);
     EXPECT_EQ("0", last_line(r.output)) << r.output;
+    std::string name = c.file.substr(c.file.rfind('/') + 1);
+    EXPECT_NE(std::string::npos, r.output.find(lines_report(name, 2)))
+        << r.output;
     EXPECT_EQ(k1251, dir_.read(c.file));
     EXPECT_EQ(k866, dir_.read("sub/a.txt"));
   }

@@ -11,6 +11,7 @@ const unsigned kName = 0x1F;
 const unsigned kBracket = 0x1C;
 const unsigned kExplanation = 0x1E;
 const unsigned kNote = 0x17;
+const unsigned kNotStarted = 0x1C;  // bright red on blue, as the brackets
 
 }  // namespace
 
@@ -81,7 +82,7 @@ void run_help_screen(const Console& console) {
     write_text(console, "\n");
     return;
   }
-  if (wants_command_window(reply))
-    platform::start_command_window();
+  if (wants_command_window(reply) && !platform::start_command_window())
+    show(console, Message{{kNotStarted, text::kNoCommandWindow}});
   platform::hand_back_terminal(console.handle, console.colour_enabled);
 }

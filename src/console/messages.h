@@ -75,6 +75,8 @@ constexpr char kHelpOffer[] =
     "Для завершения нажмите [Enter]; для запуска нового окна командной "
     "строки\n"
     "введите [C] и нажмите [Enter] ";
+constexpr char kNoCommandWindow[] =
+    "Не удалось открыть новое окно командной строки\n";
 
 }  // namespace text
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/block_tiers.h"
+#include "file_systems.h"
 
 namespace {
 
@@ -133,15 +134,35 @@ const char* tier_name(RecodeTier tier) {
   return "?";
 }
 
+// A tier the narrower test builds leave out on purpose.
+bool left_out_by_this_build(RecodeTier tier) {
+#ifdef KIRTRAN_NO_AVX2
+  if (tier == RecodeTier::Avx2)
+    return true;
+#endif
+#if defined(KIRTRAN_NO_AVX2) || defined(KIRTRAN_NO_AVX512)
+  if (tier == RecodeTier::Avx512)
+    return true;
+#endif
+  (void)tier;
+  return false;
+}
+
 // The paths this build and this processor have; the others are named, as
-// a narrower machine or build runs the tests without them.
+// a narrower machine or build runs the tests without them.  In CI every
+// path a build means to have must be tested.
 std::vector<RecodeTier> available_tiers() {
   std::vector<RecodeTier> tiers;
   for (RecodeTier tier : kTiers) {
-    if (tier_available(tier))
+    if (tier_available(tier)) {
       tiers.push_back(tier);
-    else
-      std::cout << "[tiers] no " << tier_name(tier) << " path here\n";
+      continue;
+    }
+    std::cout << "[tiers] no " << tier_name(tier) << " path here\n";
+    if (skipping_forbidden() && !left_out_by_this_build(tier))
+      ADD_FAILURE() << "no " << tier_name(tier)
+                    << " path in this build or on this processor (CI=true: "
+                       "every path must be tested)";
   }
   return tiers;
 }

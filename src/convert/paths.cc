@@ -58,9 +58,8 @@ bool is_directory(const std::string& path) {
 }
 
 std::string display_name(const std::string& path, const char* separators) {
-  // The first character is never taken for a separator: "\out.txt" is
-  // shown whole.
-  size_t k = last_separator(path, separators, 1);
+  // The name alone, also after a root: "/out.txt" shows as "out.txt".
+  size_t k = last_separator(path, separators, 0);
   std::string name = k == std::string::npos ? path : path.substr(k + 1);
   // Characters, not bytes: a name in UTF-8 is never cut inside one.
   size_t end = 0;

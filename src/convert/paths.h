@@ -13,8 +13,7 @@ bool is_directory(const std::string& path);
 
 // The last component of `path` as the success report shows it, at most 255
 // characters (UTF-8 sequences; a stray byte counts as one).  `separators` are
-// the characters that end a directory part; the first character of a path is
-// never taken as one.
+// the characters that end a directory part.
 std::string display_name(const std::string& path, const char* separators);
 
 // The directory that must exist for `path` to be created, possibly empty

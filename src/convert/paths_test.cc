@@ -22,7 +22,7 @@ TEST(PathsTest, WindowsPaths) {
       {"docs/out.txt", "out.txt", "docs"},
       {"C:\\out.txt", "out.txt", "C:\\"},
       {"C:out.txt", "out.txt", "C:"},
-      {"\\out.txt", "\\out.txt", ""},  // position 0 is never a separator
+      {"\\out.txt", "out.txt", ""},  // the root of the current drive
       {"docs\\", "", "docs"},
       {"docs\\\\out.txt", "out.txt", "docs\\\\"},
       {"\\\\host\\share\\f.txt", "f.txt", "\\\\host\\share"},
@@ -39,7 +39,7 @@ TEST(PathsTest, PosixPathsKeepBackslashAndColonInNames) {
   const PathCase cases[] = {
       {"out.txt", "out.txt", ""},
       {"docs/out.txt", "out.txt", "docs"},
-      {"/out.txt", "/out.txt", ""},
+      {"/out.txt", "out.txt", ""},
       {"/home/u/out.txt", "out.txt", "/home/u"},
       {"docs//out.txt", "out.txt", "docs//"},
       {"docs/", "", "docs"},

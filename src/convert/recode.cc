@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "convert/block_writer.h"
+#include "convert/paths.h"
 #include "convert/temp_file.h"
 
 namespace {
@@ -70,6 +71,18 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
   return outcome;
 }
 
+// Where the temporary file is made: beside the file the text ends up in
+// (the output, or the file a link as output leads to), so that one rename
+// on one file system puts it in place, wherever the current directory is.
+std::string temp_directory(const std::string& output_path) {
+  std::string place = platform::final_place(output_path);
+  std::string directory = directory_of(place, platform::kPathSeparators);
+  return directory == "." && place.find_first_of(platform::kPathSeparators) ==
+                                 std::string::npos
+             ? std::string()
+             : directory;
+}
+
 // One pass from the input into a new temporary file, recoding or not.
 // On failure no temporary file is left.
 Outcome pass_into_temp(const RunOptions& options, bool recode,
@@ -90,7 +103,8 @@ Outcome pass_into_temp(const RunOptions& options, bool recode,
 
   if (recode)
     recoded->start_tick = platform::tick_ms();
-  if (!create_temp_file("", &recoded->temp_name, &recoded->temp)) {
+  if (!create_temp_file(temp_directory(options.output_path),
+                        &recoded->temp_name, &recoded->temp)) {
     platform::close_file(input);
     return failed(ExitCode::CannotCreateTemp);
   }

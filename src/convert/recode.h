@@ -24,7 +24,7 @@ struct RecodedFile {
   bool untouched = false;
 };
 
-// Recodes the input into a new temporary file in the current directory.
+// Recodes the input into a new temporary file beside the output.
 // A text already in the code page the run would make is not recoded:
 // in place nothing is written, into another file it is copied unchanged.
 // Fails with 805, 803, 806, 807 or 804 (also for UTF-8 text); the input

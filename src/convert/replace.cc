@@ -1,24 +1,46 @@
 #include "convert/replace.h"
 
-#include <vector>
-
 #include "console/messages.h"
 #include "convert/paths.h"
 #include "convert/temp_file.h"
 
 namespace {
 
-const size_t kCopyBlockSize = 128 * 1024;
-
 enum class Answer { Yes, No, NoAnswer };
 
-// A line typed in reply to the replace question: "y" or "n", either case,
-// with nothing else but blanks around it.
+// Lower case of the Latin letters and of the Russian capitals А to Я as
+// UTF-8 (the two bytes D0 90 to D0 AF); other bytes stay.
+std::string lower_case(const std::string& text) {
+  std::string lower = text;
+  for (size_t i = 0; i < lower.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(lower[i]);
+    if (c >= 'A' && c <= 'Z') {
+      lower[i] = static_cast<char>(c - 'A' + 'a');
+    } else if (c == 0xD0 && i + 1 < lower.size()) {
+      unsigned char next = static_cast<unsigned char>(lower[i + 1]);
+      if (next >= 0x90 && next <= 0x9F) {
+        lower[i + 1] = static_cast<char>(next + 0x20);  // А-П: D0 B0-BF
+      } else if (next >= 0xA0 && next <= 0xAF) {
+        lower[i] = static_cast<char>(0xD1);  // Р-Я: D1 80-8F
+        lower[i + 1] = static_cast<char>(next - 0x20);
+      }
+      ++i;
+    }
+  }
+  return lower;
+}
+
+// A line typed in reply to the replace question: "y" or "n", or the
+// Russian words the question shows ("да", "нет") or their first letters,
+// in either case, with nothing else but blanks around it.  The line comes
+// as UTF-8: from a POSIX terminal or pipe as typed, on Windows converted
+// from the console or from code page 866.
 Answer parse_answer(const std::string& line) {
-  std::string reply = reply_text(line);
-  if (reply == "y" || reply == "Y")
+  std::string reply = lower_case(reply_text(line));
+  if (reply == "y" || reply == "\xD0\xB4" || reply == "\xD0\xB4\xD0\xB0")
     return Answer::Yes;
-  if (reply == "n" || reply == "N")
+  if (reply == "n" || reply == "\xD0\xBD" ||
+      reply == "\xD0\xBD\xD0\xB5\xD1\x82")
     return Answer::No;
   return Answer::NoAnswer;
 }
@@ -66,35 +88,13 @@ Outcome finish_temp_file(platform::FileHandle* file, const std::string& target,
 
 // Renames a temporary file of ours onto the target.  Interrupts wait, so
 // the cleanup never removes a name that is already the output's.
-platform::RenameResult move_into_place(const std::string& temp,
-                                       const std::string& target) {
+bool move_into_place(const std::string& temp, const std::string& target) {
   platform::hold_interrupts();
-  platform::RenameResult result = platform::rename_over(temp, target);
-  if (result == platform::RenameResult::Done)
+  bool moved = platform::rename_over(temp, target);
+  if (moved)
     platform::unguard_file(temp);
   platform::release_interrupts();
-  return result;
-}
-
-bool copy_file_data(const std::string& from, platform::FileHandle to) {
-  platform::FileHandle input;
-  if (!platform::open_for_reading(from, &input))
-    return false;
-  std::vector<unsigned char> buffer(kCopyBlockSize);
-  bool ok = true;
-  for (;;) {
-    int64_t n = platform::read_file(input, buffer.data(), buffer.size());
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    if (!platform::write_file(to, buffer.data(), static_cast<size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
-  platform::close_file(input);
-  return ok;
+  return moved;
 }
 
 // The rename is on the disk only once the target's directory is: until
@@ -107,53 +107,17 @@ Outcome make_rename_durable(const std::string& target) {
   return failed(ExitCode::CannotWriteTemp);
 }
 
-// A rename cannot cross file systems: the text goes into a second
-// temporary file beside the target first, and that one is renamed.  Not
-// being able to put a file there is a matter of access; failing to fill
-// it is a failed write, as for the first one.
-Outcome move_across_devices(const std::string& temp, const std::string& target,
-                            bool replacing, const std::string& output_path) {
-  std::string second;
-  platform::FileHandle file;
-  if (!create_temp_file(directory_of(target, platform::kPathSeparators),
-                        &second, &file))
-    return failed(ExitCode::CannotReplaceOutput, output_path);
-  Outcome outcome = passed();
-  if (!copy_file_data(temp, file))
-    outcome = failed(ExitCode::CannotWriteTemp);
-  else
-    outcome = finish_temp_file(&file, target, replacing);
-  if (outcome.code == ExitCode::Success &&
-      move_into_place(second, target) != platform::RenameResult::Done)
-    outcome = failed(ExitCode::CannotReplaceOutput, output_path);
-  if (outcome.code != ExitCode::Success) {
-    discard_temp_file(second, &file);
-    return outcome;
-  }
-  return make_rename_durable(target);
-}
-
-// Puts the finished temporary file in the target's place: renamed where
-// it is on the same file system, copied beside the target first where not.
+// Puts the finished temporary file, made beside the target, in the
+// target's place.
 Outcome put_in_place(const std::string& target, bool replacing,
                      const std::string& output_path, RecodedFile* recoded) {
-  if (platform::can_rename_into(
-          recoded->temp, directory_of(target, platform::kPathSeparators))) {
-    Outcome finished = finish_temp_file(&recoded->temp, target, replacing);
-    if (finished.code != ExitCode::Success)
-      return finished;
-    platform::RenameResult moved = move_into_place(recoded->temp_name, target);
-    if (moved == platform::RenameResult::Done) {
-      recoded->temp_name.clear();  // it is the output's name now
-      return make_rename_durable(target);
-    }
-    if (moved == platform::RenameResult::Failed)
-      return failed(ExitCode::CannotReplaceOutput, output_path);
-  }
-  // Another file system, or one that looked the same but would not take
-  // the rename (a bind mount).
-  return move_across_devices(recoded->temp_name, target, replacing,
-                             output_path);
+  Outcome finished = finish_temp_file(&recoded->temp, target, replacing);
+  if (finished.code != ExitCode::Success)
+    return finished;
+  if (!move_into_place(recoded->temp_name, target))
+    return failed(ExitCode::CannotReplaceOutput, output_path);
+  recoded->temp_name.clear();  // it is the output's name now
+  return make_rename_durable(target);
 }
 
 // The first line of the report for a text that was already in the code

@@ -166,7 +166,45 @@ bool read_line(std::string* line) {
   return got_any;
 }
 
-void start_command_window() {
+namespace {
+
+// Runs `start` in a child with a pipe whose writing end the child holds
+// until it runs another program (close on exec): the child writes there
+// only when that program could not be run.  True when it could.
+template <typename Start>
+bool started_program(Start start) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    start(report[1]);
+    _exit(127);
+  }
+  close(report[1]);
+  char failed = 0;
+  ssize_t n = -1;
+  if (pid > 0) {
+    // Ends at the program's start (the end closes) or at the failure.
+    n = retry([&] { return read(report[0], &failed, 1); });
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close(report[0]);
+  return pid > 0 && n == 0;
+}
+
+void report_failed_start(int report) {
+  char failed = 1;
+  ssize_t written = write(report, &failed, 1);
+  (void)written;
+}
+
+}  // namespace
+
+bool start_command_window() {
   const char* shell = getenv("SHELL");
   if (shell == nullptr || shell[0] == '\0')
     shell = "/bin/sh";
@@ -182,23 +220,21 @@ void start_command_window() {
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
-    pid_t pid = fork();
-    if (pid == 0) {
+    bool started = started_program([&](int report) {
       sigaction(SIGINT, &old_int, nullptr);
       sigaction(SIGQUIT, &old_quit, nullptr);
       execlp(shell, shell, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid > 0) {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+      report_failed_start(report);
+    });
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    return;
+    return started;
   }
 
+  // The window runs the shell when we are gone: one that cannot be run
+  // would leave it empty.
+  if (strchr(shell, '/') != nullptr && access(shell, X_OK) != 0)
+    return false;
   const char* terminal = getenv("TERMINAL");
   if (terminal == nullptr || terminal[0] == '\0')
     terminal = "x-terminal-emulator";
@@ -206,21 +242,18 @@ void start_command_window() {
   // an argument, never as part of the script.
   static const char kColourThenShell[] =
       "printf '\\033[0;97;44m\\033[H\\033[2J'; exec \"$0\"";
-  pid_t pid = fork();
-  if (pid == 0) {
+  return started_program([&](int report) {
     // Detached twice over: the window outlives us and leaves no zombie.
     setsid();
-    if (fork() != 0)
+    pid_t window = fork();
+    if (window < 0)
+      report_failed_start(report);
+    if (window != 0)
       _exit(0);
     execlp(terminal, terminal, "-e", "/bin/sh", "-c", kColourThenShell, shell,
            static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid > 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+    report_failed_start(report);
+  });
 }
 
 // ------------------------------------------------------------ file system
@@ -448,6 +481,22 @@ TargetInfo target_info(const std::string& path) {
   return info;
 }
 
+std::string final_place(const std::string& path) {
+  struct stat st;
+  if (retry([&] { return lstat(path.c_str(), &st); }) != 0 ||
+      !S_ISLNK(st.st_mode))
+    return path;
+  char* resolved;
+  do {
+    resolved = realpath(path.c_str(), nullptr);
+  } while (resolved == nullptr && errno == EINTR);
+  if (resolved == nullptr)
+    return path;
+  std::string place = resolved;
+  free(resolved);
+  return place;
+}
+
 bool open_for_reading(const std::string& path, FileHandle* file) {
   // Without O_NONBLOCK a FIFO with no writer would block the open for ever.
   int fd = retry([&] {
@@ -618,17 +667,8 @@ bool set_default_permissions(FileHandle file, const std::string& directory) {
   return change_mode(fd, mode);
 }
 
-bool can_rename_into(FileHandle file, const std::string& directory) {
-  struct stat of_file, of_directory;
-  return retry([&] { return fstat(static_cast<int>(file), &of_file); }) == 0 &&
-         stat_path(directory, &of_directory) &&
-         of_file.st_dev == of_directory.st_dev;
-}
-
-RenameResult rename_over(const std::string& from, const std::string& to) {
-  if (retry([&] { return rename(from.c_str(), to.c_str()); }) == 0)
-    return RenameResult::Done;
-  return errno == EXDEV ? RenameResult::OtherDevice : RenameResult::Failed;
+bool rename_over(const std::string& from, const std::string& to) {
+  return retry([&] { return rename(from.c_str(), to.c_str()); }) == 0;
 }
 
 // ------------------------------------------------------------- interrupts

@@ -298,23 +298,25 @@ bool read_line(std::string* line) {
   return got_any;
 }
 
-void start_command_window() {
+bool start_command_window() {
   // The shell is loaded only here: every other run starts without it and
   // the window system it brings along.
   HMODULE shell = LoadLibraryW(L"shell32.dll");
   if (shell == nullptr)
-    return;
+    return false;
   using ShellExecuteFunction =
       HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
   auto shell_execute = reinterpret_cast<ShellExecuteFunction>(
       reinterpret_cast<void (*)()>(GetProcAddress(shell, "ShellExecuteW")));
   if (shell_execute == nullptr)
-    return;
+    return false;
   // "/t:1F": bright white on blue, as the help screen leaves this console.
   INT_PTR started = reinterpret_cast<INT_PTR>(
       shell_execute(nullptr, L"open", L"cmd", L"/t:1F", nullptr, SW_RESTORE));
   if (started <= 32)
-    shell_execute(nullptr, L"open", L"command", nullptr, nullptr, SW_RESTORE);
+    started = reinterpret_cast<INT_PTR>(shell_execute(
+        nullptr, L"open", L"command", nullptr, nullptr, SW_RESTORE));
+  return started > 32;
 }
 
 // ------------------------------------------------------------ file system
@@ -436,10 +438,16 @@ TargetInfo target_info(const std::string& path) {
   return info;
 }
 
+std::string final_place(const std::string& path) {
+  std::wstring final_name;
+  if (!final_path(wide_path(path), &final_name))
+    return path;
+  return utf8_from_wide(final_name.c_str());
+}
+
 bool open_for_reading(const std::string& path, FileHandle* file) {
   // Others may go on writing, as with the C run-time's fopen: a file that
-  // changes while it is read fails the size test.  (Our own temporary
-  // file is still open for writing when it is copied beside the output.)
+  // changes while it is read fails the size test.
   HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -586,31 +594,12 @@ bool copy_permissions(FileHandle file, const std::string& model) {
 }
 
 bool set_default_permissions(FileHandle, const std::string&) {
-  // The file was made in `directory` itself (see can_rename_into), so it
-  // has what the system gives a new file there.
+  // The temporary file is made in `directory` itself, beside its target,
+  // so it has what the system gives a new file there.
   return true;
 }
 
-bool can_rename_into(FileHandle file, const std::string& directory) {
-  // A file renamed into another directory keeps the access list it got
-  // where it was made, unlike a file made there.  Only a rename within
-  // its own directory is taken; anywhere else the text is copied into a
-  // file made beside the output.
-  std::wstring file_name, directory_name;
-  if (!final_path_of(handle_of(file), &file_name) ||
-      !final_path(wide_path(directory), &directory_name))
-    return false;
-  size_t end = file_name.find_last_of(L'\\');
-  if (end == std::wstring::npos)
-    return false;
-  file_name.resize(end);
-  while (!directory_name.empty() && directory_name.back() == L'\\')
-    directory_name.pop_back();
-  return CompareStringOrdinal(file_name.c_str(), -1, directory_name.c_str(), -1,
-                              TRUE) == CSTR_EQUAL;
-}
-
-RenameResult rename_over(const std::string& from, const std::string& to) {
+bool rename_over(const std::string& from, const std::string& to) {
   std::wstring source = wide_path(from);
   std::wstring target = wide_path(to);
   DWORD attributes = GetFileAttributesW(target.c_str());
@@ -621,10 +610,7 @@ RenameResult rename_over(const std::string& from, const std::string& to) {
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     flags |= MOVEFILE_REPLACE_EXISTING;
-  if (MoveFileExW(source.c_str(), target.c_str(), flags))
-    return RenameResult::Done;
-  return GetLastError() == ERROR_NOT_SAME_DEVICE ? RenameResult::OtherDevice
-                                                 : RenameResult::Failed;
+  return MoveFileExW(source.c_str(), target.c_str(), flags) != 0;
 }
 
 // ------------------------------------------------------------- interrupts

@@ -70,8 +70,9 @@ extern const char kProgramFile[];
 extern const bool kSlashQuestionIsHelp;
 
 // Starts a new interactive command window or shell in bright white on blue.
-// Failures are not reported: the caller has nothing to do about them.
-void start_command_window();
+// False when none could be started (no terminal emulator or shell to run,
+// the shell service failing).
+bool start_command_window();
 
 #ifndef _WIN32
 // How an attribute word looks on an ANSI terminal whose own colours are
@@ -121,6 +122,11 @@ struct TargetInfo {
 };
 TargetInfo target_info(const std::string& path);
 
+// Where the file at `path` lives: a link's final target, as target_info
+// names it; `path` itself for anything else, a link that leads nowhere
+// included.
+std::string final_place(const std::string& path);
+
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFile = -1;
 
@@ -169,16 +175,9 @@ bool copy_permissions(FileHandle file, const std::string& model);
 // Gives `file` what a file newly created in `directory` gets by default.
 bool set_default_permissions(FileHandle file, const std::string& directory);
 
-// Whether `file` could be renamed into `directory` as it is: on the same
-// file system, and on Windows in that very directory (a file keeps the
-// access list it was made with).  False when unsure: the caller then
-// copies, which always works.
-bool can_rename_into(FileHandle file, const std::string& directory);
-
-enum class RenameResult { Done, OtherDevice, Failed };
-
-// Moves `from` onto `to` in one step, replacing an existing `to`.
-RenameResult rename_over(const std::string& from, const std::string& to);
+// Moves `from` onto `to` in one step, replacing an existing `to`.  Both
+// are on one file system: the temporary file is made beside its target.
+bool rename_over(const std::string& from, const std::string& to);
 
 // ------------------------------------------------------------- interrupts
 
