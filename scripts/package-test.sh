@@ -17,24 +17,30 @@ problem() {
   exit 1
 }
 
-# dpkg-buildpackage leaves its results beside the source tree: a copy of
-# the tree in build-deb/, without the build directories and git's, keeps
-# them there.
 version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
-rm -rf build-deb
-mkdir -p build-deb/kirtran
-tar -cf - --exclude=./.git --exclude='./build*' --exclude=./bench/out . |
-  tar -xf - -C build-deb/kirtran
-(cd build-deb/kirtran && dpkg-buildpackage -us -uc -b >../build.log 2>&1) ||
-  problem "dpkg-buildpackage failed; see build-deb/build.log"
-deb=build-deb/kirtran_${version}_${arch}.deb
+deb=$(scripts/build-deb.sh) || problem "the package was not built"
 changes=build-deb/kirtran_${version}_${arch}.changes
-[ -f "$deb" ] || problem "no $deb"
 echo "package-test: built $deb"
 
 # No error or warning; the pedantic and informational tags are shown.
-lintian --pedantic --info --fail-on error,warning "$changes" ||
+# lintian warns against running as root: then it runs as nobody, on a copy
+# of the results that nobody may read.
+lint() {
+  if [ "$(id -u)" != 0 ]; then
+    lintian "$@" "$changes"
+    return
+  fi
+  lint_dir=$(mktemp -d "${TMPDIR:-/tmp}/kirtran-lintian-XXXXXX")
+  cp build-deb/*.changes build-deb/*.deb build-deb/*.buildinfo "$lint_dir"
+  chmod -R a+rX "$lint_dir"
+  lint_status=0
+  (cd "$lint_dir" && HOME=$lint_dir setpriv --reuid=nobody --regid=nogroup \
+    --clear-groups lintian "$@" "${changes##*/}") || lint_status=$?
+  rm -rf "$lint_dir"
+  return "$lint_status"
+}
+lint --pedantic --info --fail-on error,warning ||
   problem "lintian has errors or warnings"
 echo "package-test: lintian: no error, no warning"
 
