@@ -58,9 +58,9 @@ void recode_blocks(benchmark::State& state, bool later, Direction direction) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
-  // Whether the later blocks still count for the judgement.
+  // Whether the later blocks are still watched by the judgement.
   if (later)
-    state.counters["judging"] = file.clues.open;
+    state.counters["watching"] = file.clues.watch != Watch::Nothing;
 }
 
 void BM_RecodeBlock(benchmark::State& state) {

@@ -169,22 +169,15 @@ struct TierRun {
   }
 };
 
-// The tier as recode_block runs it while it gathers the judgement's clues,
-// and after: both must take the same bytes the same way.
 TierRun run_tier(RecodeTier tier, Direction direction, const std::string& text,
                  unsigned char previous) {
-  TierRun runs[2];
-  for (bool judging : {false, true}) {
-    TierRun& run = runs[judging];
-    run.data = text;
-    run.previous = previous;
-    run.taken =
-        recode_with_tier(tier, direction, judging,
-                         reinterpret_cast<unsigned char*>(&run.data[0]),
-                         run.data.size(), &run.previous, &run.line_feeds);
-  }
-  EXPECT_TRUE(runs[0] == runs[1]) << "judging changes what the tier does";
-  return runs[0];
+  TierRun run;
+  run.data = text;
+  run.previous = previous;
+  run.taken = recode_with_tier(tier, direction,
+                               reinterpret_cast<unsigned char*>(&run.data[0]),
+                               run.data.size(), &run.previous, &run.line_feeds);
+  return run;
 }
 
 // The bytes taken recoded by the table, the rest as they were.
