@@ -317,21 +317,19 @@ bool looks_utf16(const TextClues& clues) {
   if (has_utf16_bom(clues))
     return true;
   // Without the mark: every other byte is the high half of a character,
-  // 0x00 for ASCII and 0x04 for Cyrillic, and some of them 0x00.
+  // 0x00 for ASCII and 0x04 for Cyrillic, some of them 0x00, and no low
+  // half is.
   uint64_t n =
       clues.looked < sizeof clues.head ? clues.looked : sizeof clues.head;
   n &= ~uint64_t{1};
   if (n < 4)
     return false;
-  for (int parity = 0; parity < 2; ++parity) {
-    bool high_halves = true, nul = false;
-    for (uint64_t i = parity; i < n; i += 2) {
-      unsigned char c = clues.head[i];
-      high_halves = high_halves && (c == 0x00 || c == 0x04);
-      nul = nul || c == 0;
-    }
-    if (high_halves && nul)
-      return true;
+  bool high_halves[2] = {true, true}, nul[2] = {false, false};
+  for (uint64_t i = 0; i < n; ++i) {
+    unsigned char c = clues.head[i];
+    high_halves[i % 2] = high_halves[i % 2] && (c == 0x00 || c == 0x04);
+    nul[i % 2] = nul[i % 2] || c == 0;
   }
-  return false;
+  return (high_halves[0] && nul[0] && !nul[1]) ||
+         (high_halves[1] && nul[1] && !nul[0]);
 }

@@ -74,7 +74,7 @@ emit() {
     >"$out/866/$1.txt" 2>/dev/null || true
   iconv -c -f UTF-8 -t CP1251//TRANSLIT <"$out/utf8/$1.txt" \
     >"$out/1251/$1.txt" 2>/dev/null || true
-  typeset <"$out/utf8/$1.txt" | iconv -c -f UTF-8 -t CP1251//TRANSLIT \
+  typographic <"$out/utf8/$1.txt" | iconv -c -f UTF-8 -t CP1251//TRANSLIT \
     >"$out/1251nbsp/$1.txt" 2>/dev/null || true
   iconv -c -f UTF-8 -t KOI8-R//TRANSLIT <"$out/utf8/$1.txt" \
     >"$out/koi8r/$1.txt" 2>/dev/null || true
@@ -82,7 +82,7 @@ emit() {
 
 # As a word processor sets a text: a no-break space after each word of one
 # or two letters and before a dash, the dash long, quotes as angle quotes.
-typeset() {
+typographic() {
   perl -CSD -pe 's/(?<!\w)(\w{1,2}) /$1\x{A0}/g;
     s/ -+ /\x{A0}\x{2014} /g; s/"([^"]*)"/\x{AB}$1\x{BB}/g'
 }
