@@ -25,7 +25,7 @@ const int kJunkCost = 8 * 16;
 // The margin by which the best reading of a whole text must beat every
 // other for a verdict, and the least letters it needs.
 const int64_t kTextMargin = 24 * 16;
-const uint32_t kSignsPerLetter = 3;
+const uint32_t kSignsPerLetter = 2;
 // KOI8-R is refused, not recoded: a verdict that stops a run needs more
 // letters than one that lets it go on.
 const uint32_t kKoi8Letters = 10;
@@ -75,8 +75,8 @@ Page best_reading(const Readings& r, int64_t margin, uint32_t letters) {
     if (r.page[p].score > r.page[best].score)
       best = p;
   }
-  // A reading with more signs than a text has (a code-page chart, letters
-  // standing alone between box drawing) is no text's.
+  // A reading with a sign for every two letters or more (a code-page
+  // chart, letters standing alone between box drawing) is no text's.
   const Reading& b = r.page[best];
   if (b.letters < letters || b.letters < kSignsPerLetter * b.signs)
     return Page::Unknown;
