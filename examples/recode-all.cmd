@@ -123,13 +123,15 @@ rem line after the message.
 set "CODE=%ERRORLEVEL%"
 set /a TOTAL+=1
 if not "%CODE%"=="0" goto note_failed
-findstr /l /c:" 1251: " /c:" 866: " "%REPORT%" >nul 2>&1
-if errorlevel 1 goto note_recoded
+find " 1251: " "%REPORT%" >nul 2>&1
+if not errorlevel 1 goto note_unchanged
+find " 866: " "%REPORT%" >nul 2>&1
+if not errorlevel 1 goto note_unchanged
+echo recoded   "%NAME%"
+exit /b 0
+:note_unchanged
 set /a UNCHANGED+=1
 echo unchanged "%NAME%"
-exit /b 0
-:note_recoded
-echo recoded   "%NAME%"
 exit /b 0
 :note_failed
 set /a FAILED+=1
@@ -138,7 +140,7 @@ set "CAUSE="
 for /f "usebackq skip=3 delims=" %%L in ("%REPORT%") do if not defined CAUSE set "CAUSE=%%L"
 if "%CAUSE%"==" : : : :" set "CAUSE="
 if not defined CAUSE echo FAILED    "%NAME%": %MEANING%
-if defined CAUSE echo FAILED    "%NAME%": %MEANING% (%CAUSE%)
+if defined CAUSE echo FAILED    "%NAME%": %MEANING% ^(%CAUSE%^)
 >>"%LIST%" echo   %CODE%  "%NAME%"
 exit /b 0
 

@@ -89,7 +89,11 @@ done
 for name in bad.txt notes.txtx; do
   cmp -s "$d/$name" "$scratch/originals/$name" || problem "$name changed"
 done
-expect_line 'FAILED    "bad.txt": not a text file of the supported form (Строка 1: перевод строки LF без CR)'
+# The reason as the program gave it (Wine's FOR /F turns the first letter,
+# 866 byte 0x91, into "?").
+printf '%s\n' "$out" | grep -qx 'FAILED    "bad.txt": not a text file of the supported form (.трока 1: перевод строки LF без CR)' ||
+  problem "no reason for bad.txt in:
+$out"
 expect_line 'FAILED    "empty.txt": input file empty'
 expect_line "2 of 7 files failed (exit code, name):"
 expect_line '  804  "bad.txt"'
