@@ -178,6 +178,7 @@ struct Tally {
   Measure koi8{"KOI8-R refused (Russian letters)", {-1, 0.99, 1, 1}};
   Measure utf8{"UTF-8 refused", {-1, 1, 1, 1}};
   Measure mixed{"mixed, refused at the right line", {1, 1, 1, 1}};
+  Measure mixed_far{"  of them past the first 64 KiB", {1, 1, 1, 1}};
 };
 
 void print_miss(const char* what, const std::string& name, size_t letters,
@@ -204,20 +205,25 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 // The text `base` with `count` of its lines of 20 letters or more taken
-// from `other` (the same text in the other code page), chosen by `seed`;
-// the first of them (from 1) in `first`.  False when the text has too few
+// from `other` (the same text in the other code page), chosen by `seed`
+// (`only_past_look`: among those past the first kLookSize bytes); the
+// first of them (from 1) in `first`.  False when the text has too few
 // such lines, or they would hold a third of its letters or more.
 bool mix(const std::string& utf8, const std::string& base,
          const std::string& other, size_t count, unsigned seed,
-         std::string* mixed, size_t* first) {
+         std::string* mixed, size_t* first, bool* past_look,
+         bool only_past_look) {
   std::vector<std::string> u = split_lines(utf8), b = split_lines(base),
                            o = split_lines(other);
   if (u.size() != b.size() || u.size() != o.size())
     return false;
   std::vector<size_t> long_lines;
+  size_t at = 0;
   for (size_t i = 0; i < u.size(); ++i) {
-    if (cyrillic_letters(u[i], Letters::Both) >= 20)
+    if (cyrillic_letters(u[i], Letters::Both) >= 20 &&
+        (!only_past_look || at >= kLookSize))
       long_lines.push_back(i);
+    at += b[i].size();
   }
   if (long_lines.size() < count + 1)
     return false;
@@ -240,6 +246,10 @@ bool mix(const std::string& utf8, const std::string& base,
     *mixed += take ? o[i] : b[i];
   }
   *first = *std::min_element(chosen.begin(), chosen.end()) + 1;
+  size_t offset = 0;
+  for (size_t i = 0; i + 1 < *first; ++i)
+    offset += b[i].size();
+  *past_look = offset >= kLookSize;
   return true;
 }
 
@@ -328,12 +338,18 @@ int main(int argc, char** argv) {
     for (int majority = 0; majority < 2; ++majority) {
       const std::string& base = majority == 0 ? dos : win;
       const std::string& other = majority == 0 ? win : dos;
-      for (size_t count : {size_t{1}, size_t{3}}) {
+      for (int variant = 0; variant < 4; ++variant) {
+        size_t count = variant % 2 == 0 ? 1 : 3;
+        bool only_far = variant >= 2;
+        if (only_far && base.size() < kLookSize + 4096)
+          continue;
         std::string mixed;
         size_t first = 0;
-        if (!mix(utf8, base, other, count,
-                 name_seed(name) + static_cast<unsigned>(count + majority),
-                 &mixed, &first))
+        bool far = false;
+        if (!mix(
+                utf8, base, other, count,
+                name_seed(name) + static_cast<unsigned>(variant * 2 + majority),
+                &mixed, &first, &far, only_far))
           continue;
         Judged m = judge(majority == 0 ? to_win : to_dos, mixed);
         if (!m.text)
@@ -342,6 +358,8 @@ int main(int argc, char** argv) {
         bool right =
             m.verdict.other_line == first && m.verdict.other_page == expected;
         t.mixed.add(letters, right);
+        if (far)
+          t.mixed_far.add(letters, right);
         if (!right) {
           char what[64];
           std::snprintf(what, sizeof what, "mixed (%zu lines in %s from %zu)",
@@ -353,9 +371,9 @@ int main(int argc, char** argv) {
   }
   std::printf("corpus %s: %zu texts, by Cyrillic letters\n", dir.c_str(),
               names.size());
-  const Measure* all[] = {&t.first_dos,  &t.first_win,  &t.first_nbsp,
-                          &t.second_dos, &t.second_win, &t.second_nbsp,
-                          &t.koi8,       &t.utf8,       &t.mixed};
+  const Measure* all[] = {
+      &t.first_dos,   &t.first_win, &t.first_nbsp, &t.second_dos, &t.second_win,
+      &t.second_nbsp, &t.koi8,      &t.utf8,       &t.mixed,      &t.mixed_far};
   for (const Measure* m : all)
     ok = m->print() && ok;
   std::printf("%s\n", ok ? "all targets met" : "TARGETS MISSED");

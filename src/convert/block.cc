@@ -296,7 +296,9 @@ __m128i suspects(__m128i v, __m128i prior) {
     case Watch::WinLines:
       return _mm_and_si128(
           _mm_and_si128(at_least(v, 0xE0), at_least(prior, 0xE0)),
-          _mm_or_si128(at_least(v, 0xF0), at_least(prior, 0xF0)));
+          _mm_or_si128(
+              _mm_or_si128(at_least(v, 0xF8), at_least(prior, 0xF8)),
+              _mm_and_si128(at_least(v, 0xF0), at_least(prior, 0xF0))));
     default: {
       __m128i zero = _mm_setzero_si128();
       __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
@@ -364,7 +366,9 @@ __attribute__((target("avx2"))) __m256i suspects32(__m256i v, __m256i prior) {
     case Watch::WinLines:
       return _mm256_and_si256(
           _mm256_and_si256(at_least32(v, 0xE0), at_least32(prior, 0xE0)),
-          _mm256_or_si256(at_least32(v, 0xF0), at_least32(prior, 0xF0)));
+          _mm256_or_si256(
+              _mm256_or_si256(at_least32(v, 0xF8), at_least32(prior, 0xF8)),
+              _mm256_and_si256(at_least32(v, 0xF0), at_least32(prior, 0xF0))));
     default: {
       __m256i zero = _mm256_setzero_si256();
       __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);

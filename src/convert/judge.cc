@@ -87,8 +87,16 @@ Page best_reading(const Readings& r, int64_t margin, uint32_t letters) {
   return kScored[best];
 }
 
+// A line is told between 866 and 1251 alone: the margin is over the other
+// of the two, KOI8-R only needs to do no better.
 Page line_page(const Readings& line) {
-  return best_reading(line, kLineMargin, kLineLetters);
+  Readings pair = line;
+  Reading& koi8 = pair.page[2];
+  koi8.score =
+      koi8.score < pair.page[0].score || koi8.score < pair.page[1].score
+          ? INT64_MIN / 2
+          : koi8.score;
+  return best_reading(pair, kLineMargin, kLineLetters);
 }
 
 void add_reading(Reading* to, const Reading& from) {

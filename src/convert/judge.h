@@ -74,8 +74,8 @@ enum class Watch {
 
 struct TextClues {
   uint64_t looked = 0;
-  unsigned char head[64] = {};  // the first bytes: byte order marks, UTF-16
-  bool idle = true;             // the last byte looked at was ASCII
+  unsigned char head[64] = {};      // the first bytes: byte order marks, UTF-16
+  bool idle = true;                 // the last byte looked at was ASCII
   unsigned char previous_byte = 0;  // the last byte above ASCII
   Utf8Look utf8;
   Readings whole;  // everything looked at
@@ -128,8 +128,12 @@ inline bool suspect_pair(Watch watch, unsigned char previous, unsigned char c) {
       return previous >= 0x80 && previous <= 0xAF && previous != 0xA0 &&
              c >= 0x80 && c <= 0xAF && c != 0xA0;
     case Watch::WinLines:
-      // 1251 р-я next to a small letter: 866 has only Ё-ў there.
-      return previous >= 0xE0 && c >= 0xE0 && (previous >= 0xF0 || c >= 0xF0);
+      // Two 1251 small letters, one of them р-я, where 866 has р-я and
+      // Ё-ў, and only Ё-ў next to р-я is a common pair of 866 (ёт, щё):
+      // ш-я (0xF8-0xFF, signs in 866) next to a small letter, or two of
+      // р-ч (0xF0-0xF7) in a row.
+      return previous >= 0xE0 && c >= 0xE0 &&
+             (previous >= 0xF8 || c >= 0xF8 || (previous >= 0xF0 && c >= 0xF0));
     case Watch::Utf8: {
       // A continuation byte after anything but a leading byte or a
       // continuation, or a leading byte followed by no continuation.
