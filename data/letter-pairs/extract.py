@@ -1,6 +1,11 @@
-import sys, re
+#!/usr/bin/env python3
+# Usage: msgunfmt CATALOGUE.mo | extract.py >> LANG.txt
+#
 # The translated strings (msgstr) of a catalogue decompiled by msgunfmt,
 # those with Cyrillic letters, the catalogue's header left out.
+import re
+import sys
+
 text = sys.stdin.read()
 out = []; cur = None
 for line in text.split('\n'):
