@@ -23,13 +23,14 @@ const int kCasePenalty = 10 * 16;
 const int kHighSignCost = 7 * 16;
 const int kJunkCost = 8 * 16;
 // The margin by which the best reading of a whole text must beat every
-// other for a verdict, and the least letters it needs.
+// other for a verdict, and the least letters it needs.  KOI8-R is refused,
+// not recoded: a verdict that stops a run needs more letters than one that
+// lets it go on.
 const int64_t kTextMargin = 24 * 16;
-const uint32_t kSignsPerLetter = 2;
-// KOI8-R is refused, not recoded: a verdict that stops a run needs more
-// letters than one that lets it go on.
-const uint32_t kKoi8Letters = 10;
 const uint32_t kTextLetters = 3;
+const uint32_t kKoi8Letters = 10;
+// No text has a sign above ASCII for every this many letters.
+const uint32_t kSignsPerLetter = 2;
 // The same for one line of a text: a line in another code page than the
 // rest has 20 letters or more, and a margin the other readings of a real
 // line never come near.
