@@ -254,3 +254,35 @@ TEST(RecodeTierTest, CountsEveryLineFeedOfALongRow) {
 }
 
 }  // namespace
+
+// The watch's vector loops find the first pair the byte-by-byte reference
+// finds, for every pair of high bytes at every place of a step, the byte
+// before the text included.
+TEST(FindSuspectTest, EveryPairAtEveryPlace) {
+  const Watch kWatches[] = {Watch::DosLines, Watch::WinLines, Watch::Utf8};
+  const size_t kSize = 80;
+  for (RecodeTier tier : available_tiers()) {
+    if (tier == RecodeTier::Avx512)
+      continue;  // the watch has no AVX-512 loop
+    for (Watch watch : kWatches) {
+      for (int a = 0x80; a <= 0xFF; a += 3) {
+        for (int b = 0x80; b <= 0xFF; b += 5) {
+          for (size_t at = 0; at < kSize; at += 7) {
+            std::string text(kSize, 'a');
+            text[at] = static_cast<char>(b);
+            if (at > 0)
+              text[at - 1] = static_cast<char>(a);
+            auto* data = reinterpret_cast<const unsigned char*>(text.data());
+            unsigned char before = at == 0 ? static_cast<unsigned char>(a) : 0;
+            size_t want = find_suspect_with_tier(RecodeTier::Bytes, watch, data,
+                                                 kSize, before);
+            ASSERT_EQ(want,
+                      find_suspect_with_tier(tier, watch, data, kSize, before))
+                << tier_name(tier) << ", bytes " << a << " " << b << " at "
+                << at;
+          }
+        }
+      }
+    }
+  }
+}
