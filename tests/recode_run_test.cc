@@ -417,7 +417,7 @@ TEST_F(RecodeRunTest, ControlBytesOfNamesShowAsQuestionMarks) {
       {{clear}, false, false, kFailed + "Файл \"" + clear + "\" не найден\n"},
       // Windows names cannot hold control characters: Wine finds no
       // such file.
-      {{"/dos", "/off", title},
+      {{"/off", title},
        true,
        false,
        windows_program() ? kFailed + "Файл \"t?]0;pwned?.txt\" не найден\n"
