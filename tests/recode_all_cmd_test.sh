@@ -89,9 +89,11 @@ done
 for name in bad.txt notes.txtx; do
   cmp -s "$d/$name" "$scratch/originals/$name" || problem "$name changed"
 done
-# The reason as the program gave it (Wine's FOR /F turns the first letter,
-# 866 byte 0x91, into "?").
-printf '%s\n' "$out" | grep -qx 'FAILED    "bad.txt": not a text file of the supported form (.трока 1: перевод строки LF без CR)' ||
+# The reason as the program gave it.  Only its ASCII is checked: Wine's
+# FOR /F reads the report in the ANSI code page and ECHO writes the OEM
+# one, so the Cyrillic letters come out changed, as they do not in
+# Windows' own cmd.
+printf '%s\n' "$out" | grep -qx 'FAILED    "bad.txt": not a text file of the supported form (.* 1: .* LF .* CR)' ||
   problem "no reason for bad.txt in:
 $out"
 expect_line 'FAILED    "empty.txt": input file empty'
