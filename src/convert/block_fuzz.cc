@@ -177,8 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (in.text_size <= kLookSize && verdict.page == Page::Utf8 &&
       !valid_utf8(text, in.text_size))
     mismatch("invalid UTF-8 judged UTF-8", in.text_size);
-  if ((verdict.page == Page::Dos || verdict.page == Page::Win) &&
-      scan.clues.whole.page[0].letters + scan.clues.whole.page[1].letters == 0)
+  // (The letters of a last line without a line feed are in `line`.)
+  const TextClues& c = scan.clues;
+  uint32_t letters = c.whole.page[0].letters + c.whole.page[1].letters +
+                     c.line.page[0].letters + c.line.page[1].letters;
+  if ((verdict.page == Page::Dos || verdict.page == Page::Win) && letters == 0)
     mismatch("a text without letters judged in a code page", in.text_size);
   if (verdict.other_line > line_count(scan))
     mismatch("a line past the text's end", in.text_size);
