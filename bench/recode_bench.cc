@@ -36,10 +36,11 @@ std::string sample_text(size_t size, int box) {
 
 // A 128 KiB block of 866 text recoded again and again: at the start of a
 // file, the judgement's first look at the text included; or, `later`,
-// further on in a file, where the look is over.  From 866 that is the loop
-// that recodes the bulk of a big file; read as 1251 (`direction` WinToDos)
-// the text is already in the code page the run makes, and the loops go on
-// counting for the judgement all the way.
+// further on in a file, where the look is over and the judgement's watch
+// runs beside the recoding (for this 866 text, a watch for lines in 1251).
+// From 866 that is the loop that recodes the bulk of a big file; read as
+// 1251 (`direction` WinToDos) the text is already in the code page the run
+// makes: the same watch, the same loops.
 void recode_blocks(benchmark::State& state, bool later, Direction direction) {
   std::string text = sample_text(128 * 1024, static_cast<int>(state.range(0)));
   std::string work = text;
@@ -58,9 +59,9 @@ void recode_blocks(benchmark::State& state, bool later, Direction direction) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
-  // Whether the later blocks still count for the judgement.
+  // Whether the later blocks are still watched by the judgement.
   if (later)
-    state.counters["judging"] = file.clues.open;
+    state.counters["watching"] = file.clues.watch != Watch::Nothing;
 }
 
 void BM_RecodeBlock(benchmark::State& state) {

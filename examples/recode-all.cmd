@@ -13,13 +13,13 @@ rem Symbolic links (and other reparse points) are skipped, so each file is
 rem recoded once and none outside the directory.  kirtran runs in the
 rem directory that receives the output, so its temporary file is made there.
 rem
-rem One line per file, then the files that failed with their exit codes.
-rem Safe to run again: kirtran leaves a text that is already in the code
-rem page it would make as it is and reports success, so a rerun over a
-rem directory reports every file as done.  ERRORLEVEL: 0 when every file
-rem was recoded, 1 when any failed, 2 for a wrong command line.  KIRTRAN
-rem names the program; by default kirtran.exe beside this script, else
-rem kirtran.exe on the PATH.
+rem One line per file: "recoded", "unchanged" (already in the code page the
+rem run makes: kirtran leaves it as it is) or "FAILED" with the reason; then
+rem the files that failed with their exit codes.  Safe to run again: a
+rem rerun over a directory finds every file unchanged and changes no byte.
+rem ERRORLEVEL: 0 when no file failed, 1 when any failed, 2 for a wrong
+rem command line.  KIRTRAN names the program; by default kirtran.exe beside
+rem this script, else kirtran.exe on the PATH.
 rem
 rem A file name may hold blanks, "&", "^", "%", "!" and parentheses.  So
 rem names are expanded only inside double quotes, and only on lines outside
@@ -55,35 +55,38 @@ if not exist "%DEST%\*" goto no_dest
 :dest_ready
 
 set "LIST=%TEMP%\recode-all-%RANDOM%%RANDOM%.txt"
+set "REPORT=%LIST:.txt=-report.txt%"
 type nul >"%LIST%" 2>nul
 if not exist "%LIST%" goto no_list
 
 rem Never recode the files of another directory than the one asked for.
 pushd "%SRC_PATH%" 2>nul
 if /i not "%CD%"=="%SRC_PATH%" goto no_source
-set /a TOTAL=0, FAILED=0
+set /a TOTAL=0, FAILED=0, UNCHANGED=0
 rem A plain FOR lists files only.  A short 8.3 name can match *.txt for a
 rem longer extension: such a file is left out.  :link tells a symbolic link
 rem by its attributes (an "l" in the ninth place).  The program is run with
-rem the names straight from FOR, and :note reads its exit code.
+rem the names straight from FOR, and :note reads its exit code and its
+rem report.
 for %%F in (*.txt) do (
   set "NAME=%%~nxF"
   set "ATTRIBUTES=%%~aF"
   call :link
   if /i "%%~xF"==".txt" if not defined LINK (
     if defined DEST (
-      "%PROGRAM%" /off %DIRECTION% "%SRC_PATH%\%%~nxF" "%DEST%\%%~nxF" <nul >nul 2>&1
+      "%PROGRAM%" /off %DIRECTION% "%SRC_PATH%\%%~nxF" "%DEST%\%%~nxF" <nul >"%REPORT%" 2>&1
       call :note
     ) else (
-      "%PROGRAM%" /off %DIRECTION% "%%~fF" <nul >nul 2>&1
+      "%PROGRAM%" /off %DIRECTION% "%%~fF" <nul >"%REPORT%" 2>&1
       call :note
     )
   )
 )
 popd
 
+del "%REPORT%" 2>nul
 if %TOTAL%==0 goto none
-if %FAILED%==0 goto all_recoded
+if %FAILED%==0 goto all_done
 echo %FAILED% of %TOTAL% files failed (exit code, name):
 type "%LIST%"
 del "%LIST%" 2>nul
@@ -94,8 +97,9 @@ echo no *.txt files in "%SRC%"
 del "%LIST%" 2>nul
 endlocal & exit /b 0
 
-:all_recoded
-echo %TOTAL% of %TOTAL% files recoded
+:all_done
+set /a RECODED=TOTAL-UNCHANGED
+echo %TOTAL% files: %RECODED% recoded, %UNCHANGED% unchanged
 del "%LIST%" 2>nul
 endlocal & exit /b 0
 
@@ -108,15 +112,32 @@ if defined LINK echo skipped "%NAME%": a symbolic link
 exit /b 0
 
 
-rem Prints the line for the file NAME whose run has just ended.
+rem Prints the line for the file NAME whose run has just ended.  The report
+rem (code page 866) of a text left unchanged names its code page followed
+rem by a colon, which no file name holds; a refused text's cause is the
+rem line after the message.
 :note
 set "CODE=%ERRORLEVEL%"
 set /a TOTAL+=1
-if "%CODE%"=="0" echo ok      "%NAME%"
-if "%CODE%"=="0" exit /b 0
+if not "%CODE%"=="0" goto note_failed
+find " 1251: " "%REPORT%" >nul 2>&1
+if not errorlevel 1 goto note_unchanged
+find " 866: " "%REPORT%" >nul 2>&1
+if not errorlevel 1 goto note_unchanged
+echo recoded   "%NAME%"
+exit /b 0
+:note_unchanged
+set /a UNCHANGED+=1
+echo unchanged "%NAME%"
+exit /b 0
+:note_failed
 set /a FAILED+=1
 call :meaning %CODE%
-echo FAILED  "%NAME%": %MEANING%
+set "CAUSE="
+for /f "usebackq skip=3 delims=" %%L in ("%REPORT%") do if not defined CAUSE set "CAUSE=%%L"
+if "%CAUSE%"==" : : : :" set "CAUSE="
+if not defined CAUSE echo FAILED    "%NAME%": %MEANING%
+if defined CAUSE echo FAILED    "%NAME%": %MEANING% ^(%CAUSE%^)
 >>"%LIST%" echo   %CODE%  "%NAME%"
 exit /b 0
 

@@ -11,12 +11,12 @@
 # is made when missing).  /dos recodes from 1251 to 866 instead of from 866
 # to 1251.
 #
-# One line per file, then the files that failed with their exit codes.
-# Safe to run again: kirtran leaves a text that is already in the code page
-# it would make as it is and reports success, so a rerun over a directory
-# reports every file as done.  Exit status: 0 when every file was recoded,
-# 1 when any failed, 2 for a wrong command line.  KIRTRAN names the program
-# (default: kirtran).
+# One line per file: "recoded", "unchanged" (already in the code page the
+# run makes: kirtran leaves it as it is) or "FAILED" with the reason; then
+# the files that failed with their exit codes.  Safe to run again: a rerun
+# over a directory finds every file unchanged and changes no byte.  Exit
+# status: 0 when no file failed, 1 when any failed, 2 for a wrong command
+# line.  KIRTRAN names the program (default: kirtran).
 set -u
 
 program=${KIRTRAN:-kirtran}
@@ -96,6 +96,7 @@ fi
 
 total=0
 failed=0
+unchanged=0
 failures=
 # Every name starts with "/", so none can read as an option, whatever its
 # first character.
@@ -112,16 +113,25 @@ for file in "$dir_path"/*.[tT][xX][tT]; do
   else
     set -- "$file"
   fi
-  # Only the exit code is wanted: the program's own report would repeat
-  # what the line below says.
+  # The program's report tells a text left unchanged, and the cause of a
+  # refused one on the line after the message.
   # shellcheck disable=SC2086 # $direction is one word or none
-  "$program" /off $direction "$@" </dev/null >/dev/null 2>&1
+  report=$("$program" /off $direction "$@" </dev/null 2>&1)
   code=$?
   if [ "$code" -eq 0 ]; then
-    printf 'ok      %s\n' "$name"
+    case $report in
+      *" уже в кодовой странице "*)
+        unchanged=$((unchanged + 1))
+        printf 'unchanged %s\n' "$name"
+        ;;
+      *) printf 'recoded   %s\n' "$name" ;;
+    esac
   else
     failed=$((failed + 1))
-    printf 'FAILED  %s: %s\n' "$name" "$(meaning "$code")"
+    cause=$(printf '%s\n' "$report" |
+      sed -n '/ не поддерживается$/{n;/^ : : : :$/!p;}')
+    printf 'FAILED    %s: %s%s\n' "$name" "$(meaning "$code")" \
+      "${cause:+ ($cause)}"
     failures="$failures$(printf '  %3d  %s' "$code" "$name")
 "
   fi
@@ -132,7 +142,8 @@ if [ "$total" -eq 0 ]; then
   exit 0
 fi
 if [ "$failed" -eq 0 ]; then
-  printf '%d of %d files recoded\n' "$total" "$total"
+  printf '%d files: %d recoded, %d unchanged\n' "$total" \
+    $((total - unchanged)) "$unchanged"
   exit 0
 fi
 printf '%d of %d files failed (exit code, name):\n%s' "$failed" "$total" \

@@ -20,6 +20,8 @@ test_packages="$package_packages libgtest-dev strace acl attr clang libclang-rt-
 # checked and its smoke test run.
 test_packages="$test_packages groff-base mandoc man-db shellcheck file"
 test_packages="$test_packages lintian autopkgtest"
+# The judgement's corpus: typeset texts made with Perl's Unicode tables.
+test_packages="$test_packages perl"
 # The Windows program: cross-built, and run under 32-bit Wine with a Russian
 # locale (OEM code page 866, ANSI 1251).
 # icoutils' wrestool reads the program's version resource and manifest.

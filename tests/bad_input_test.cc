@@ -60,8 +60,28 @@ std::string random_bytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-std::string format_failure(const std::string& name) {
-  return framed(kFailed + "Формат файла \"" + name + "\" не поддерживается\n");
+// The refusal of a text, with its cause on the line after.
+std::string format_failure(const std::string& name, const std::string& reason) {
+  return framed(kFailed + "Формат файла \"" + name + "\" не поддерживается\n" +
+                reason + "\n");
+}
+
+// The cause of a text that breaks the rules: its first NUL, 0x1A or LF
+// without a CR, and the line it stands in.
+std::string broken_rule(const std::string& bytes) {
+  unsigned long line = 1;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    std::string at = "Строка " + std::to_string(line);
+    if (c == '\0')
+      return at + ": нулевой байт";
+    if (c == '\x1a' && i + 1 < bytes.size())
+      return at + ": байт 1A не в конце файла";
+    if (c == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+      return at + ": перевод строки LF без CR";
+    line += c == '\n';
+  }
+  return "";
 }
 
 std::string open_failure(const std::string& name) {
@@ -72,8 +92,10 @@ class BadInputTest : public ::testing::Test {
  protected:
   // A file that passes or fails as the text rules say, in place and into
   // a new file; nothing else in the directory changes.
+  // A refusal gives `reason`, or, when it is empty, the rule the text
+  // breaks first.
   void recode_or_refuse(const std::string& name, const std::string& bytes,
-                        bool passes) {
+                        bool passes, const std::string& reason = "") {
     SCOPED_TRACE(name);
     for (bool in_place : {true, false}) {
       dir_.write(name, bytes);
@@ -92,7 +114,9 @@ class BadInputTest : public ::testing::Test {
           before.insert("out.txt");
       } else {
         EXPECT_EQ(804 % 256, r.exit_code);
-        EXPECT_EQ(format_failure(name), r.output);
+        EXPECT_EQ(
+            format_failure(name, reason.empty() ? broken_rule(bytes) : reason),
+            r.output);
       }
       if (!in_place || !passes) {
         EXPECT_TRUE(bytes == dir_.read(name)) << "the input changed";
@@ -118,39 +142,49 @@ TEST_F(BadInputTest, BinaryFilesAndOtherEncodings) {
                         7) +
                     std::string(9, '\0') + random_bytes(4000, 1);
   std::string text = repeated(k866, 100000);
+  const std::string kUtf16 = "Текст в кодировке UTF-16";
   struct Case {
     const char* name;
     std::string bytes;
     bool passes;
+    std::string reason;  // where not the first rule broken
   } cases[] = {
-      {"random.bin", random_bytes(200000, 7), false},
-      {"program.elf", elf, false},
+      {"random.bin", random_bytes(200000, 7), false, ""},
+      {"program.elf", elf, false, ""},
       {"archive.gz",
-       "\x1f\x8b\x08" + std::string(1, '\0') + random_bytes(3000, 2), false},
-      {"archive.zip", std::string("PK\x03\x04\x14\0\0\0", 8), false},
-      {"image.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
-      {"document.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", false},
+       "\x1f\x8b\x08" + std::string(1, '\0') + random_bytes(3000, 2), false,
+       ""},
+      {"archive.zip", std::string("PK\x03\x04\x14\0\0\0", 8), false, ""},
+      {"image.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false,
+       ""},
+      {"document.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", false, ""},
       {"utf16le.txt",
-       std::string("\xff\xfe\x1f\x04\x40\x04\x38\x04\r\0\n\0", 12), false},
+       std::string("\xff\xfe\x1f\x04\x40\x04\x38\x04\r\0\n\0", 12), false,
+       kUtf16},
       {"utf16be.txt",
-       std::string("\xfe\xff\x04\x1f\x04\x40\x04\x38\0\r\0\n", 12), false},
-      {"utf32.txt", std::string("\xff\xfe\0\0\x1f\x04\0\0", 8), false},
-      {"nul-after-1mib.txt", text + std::string(1, '\0') + k866, false},
-      {"lf-after-1mib.txt", text + "\n" + k866, false},
-      {"dos-eof-inside.txt", text + "\x1a" + k866, false},
+       std::string("\xfe\xff\x04\x1f\x04\x40\x04\x38\0\r\0\n", 12), false,
+       kUtf16},
+      {"utf16-no-mark.txt", std::string("a\0b\0c\0\r\0\n\0", 10), false,
+       kUtf16},
+      {"utf32.txt", std::string("\xff\xfe\0\0\x1f\x04\0\0", 8), false, kUtf16},
+      {"nul-after-1mib.txt", text + std::string(1, '\0') + k866, false, ""},
+      {"lf-after-1mib.txt", text + "\n" + k866, false, ""},
+      {"dos-eof-inside.txt", text + "\x1a" + k866, false, ""},
       // One end-of-file mark as the last byte is kept; two are refused.
-      {"dos-eof-at-the-end.txt", text + "\x8f\xe0\x1a", true},
-      {"dos-eof-twice.txt", text + "\x1a\x1a", false},
+      {"dos-eof-at-the-end.txt", text + "\x8f\xe0\x1a", true, ""},
+      {"dos-eof-twice.txt", text + "\x1a\x1a", false, ""},
       // UTF-8 would be destroyed: refused like the encodings above.
-      {"utf8-bom.txt", "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\r\n", false},
+      {"utf8-bom.txt", "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\r\n", false,
+       "Текст в кодировке UTF-8"},
       // Text of other kinds is still text: recoded byte for byte.
-      {"every-byte.txt", every_byte, true},
-      {"cp1251.txt", k1251 + k1251, true},
-      {"mac.txt", "one\rtwo\r", true},
-      {"only-cr.txt", "\r\r\r", true},
+      {"every-byte.txt", every_byte, true, ""},
+      // (A 1251 text is left as it is: judge_run_test.cc.)
+      {"latin1.txt", "caf\xe9 na\xefve\r\n", true, ""},
+      {"mac.txt", "one\rtwo\r", true, ""},
+      {"only-cr.txt", "\r\r\r", true, ""},
   };
   for (const Case& c : cases)
-    recode_or_refuse(c.name, c.bytes, c.passes);
+    recode_or_refuse(c.name, c.bytes, c.passes, c.reason);
 }
 
 TEST_F(BadInputTest, HugeLines) {
@@ -212,7 +246,10 @@ TEST_F(BadInputTest, SparseFilesOfManyGigabytes) {
       request.file_size_limit = 16 << 20;
       RunResult r = run_program(request);
       EXPECT_EQ(804 % 256, r.exit_code);
-      EXPECT_EQ(format_failure(c.name), r.output);
+      EXPECT_EQ(
+          format_failure(c.name, c.text_at_the_ends ? "Строка 2: нулевой байт"
+                                                    : "Строка 1: нулевой байт"),
+          r.output);
       struct stat st;
       ASSERT_EQ(0, stat(c.name, &st));
       EXPECT_EQ(c.size, st.st_size);
@@ -235,7 +272,8 @@ class NameTest : public BadInputTest {
     EXPECT_EQ(success_text(name, 1, true), without_time(r.output));
     EXPECT_EQ(k1251, dir_.read(name));
 
-    r = run({name}, "n\n");
+    // A run the other way: the text is 1251 now.
+    r = run({"/dos", name}, "n\n");
     EXPECT_EQ(0, r.exit_code);
     EXPECT_EQ(
         framed("Заменить файл \"" + name + "\"? [Y(да)/N(нет)] " + kRefused),

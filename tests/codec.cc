@@ -36,3 +36,7 @@ std::string utf8_from_866(const std::string& bytes) {
 std::string cp866_from_utf8(const std::string& text) {
   return convert("CP866", "UTF-8", text);
 }
+
+std::string koi8r_from_utf8(const std::string& text) {
+  return convert("KOI8-R", "UTF-8", text);
+}

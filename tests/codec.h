@@ -1,13 +1,14 @@
-// Text between UTF-8 and code page 866, by the C library's iconv, for
-// tests that write their texts as UTF-8.
+// Text between UTF-8 and code pages 866 and KOI8-R, by the C library's iconv,
+// for tests that write their texts as UTF-8.
 #ifndef KIRTRAN_TESTS_CODEC_H_
 #define KIRTRAN_TESTS_CODEC_H_
 
 #include <string>
 
-// Code page 866 bytes as UTF-8, and back.  A character the other side
-// lacks shows as "?".
+// Code page 866 bytes as UTF-8, and back; UTF-8 as KOI8-R.  A character
+// the other side lacks shows as "?".
 std::string utf8_from_866(const std::string& bytes);
 std::string cp866_from_utf8(const std::string& text);
+std::string koi8r_from_utf8(const std::string& text);
 
 #endif  // KIRTRAN_TESTS_CODEC_H_

@@ -1098,7 +1098,8 @@ TEST(GrowingInputTest, RefusedAtTheFirstByteBeyondItsSize) {
   unlink(log.c_str());
   EXPECT_EQ(804 % 256, r.exit_code)
       << "807 would mean the temporary file outgrew the input";
-  EXPECT_EQ(framed(kFailed + "Формат файла \"grow.txt\" не поддерживается\n"),
+  EXPECT_EQ(framed(kFailed + "Формат файла \"grow.txt\" не поддерживается\n" +
+                   "Файл изменился во время чтения\n"),
             r.output);
   EXPECT_EQ((std::set<std::string>{"grow.txt"}), dir.names());
 }
@@ -1129,7 +1130,8 @@ TEST(ChangedInputTest, RefusedWhenTheCopyIsNotWhatWasJudged) {
   RunResult r = finish_program(&p);
   unlink(log.c_str());
   EXPECT_EQ(804 % 256, r.exit_code) << r.output;
-  EXPECT_EQ(framed(kFailed + "Формат файла \"judged.txt\" не поддерживается\n"),
+  EXPECT_EQ(framed(kFailed + "Формат файла \"judged.txt\" не поддерживается\n" +
+                   "Файл изменился во время чтения\n"),
             r.output);
   EXPECT_EQ((std::set<std::string>{"judged.txt"}), dir.names());
   EXPECT_EQ(repeated(kLine1251, 1000), dir.read("judged.txt"));
@@ -1160,7 +1162,8 @@ TEST(ShrinkingInputTest, RefusedWhenItEndsBeforeItsSize) {
       request.args = args;
       RunResult r = run_program(request);
       EXPECT_EQ(804 % 256, r.exit_code);
-      EXPECT_EQ(framed(kFailed + "Формат файла \"a.txt\" не поддерживается\n"),
+      EXPECT_EQ(framed(kFailed + "Формат файла \"a.txt\" не поддерживается\n" +
+                       "Файл изменился во время чтения\n"),
                 r.output);
       EXPECT_TRUE(text == dir.read("a.txt")) << "the input changed";
       EXPECT_EQ(kOldOutput, dir.read("old.txt"));

@@ -1,16 +1,22 @@
 // Measures the judgement on a corpus of real texts (tests/corpus/build.sh
-// makes one): each text as UTF-8, 866 and 1251, all with CR LF.  Every
-// text is fed through the recoding pass's block loop as a run would feed
-// it, and judged:
+// makes one): each text as UTF-8, 866, 1251, 1251 with no-break spaces and
+// typographic signs, and KOI8-R, all with CR LF.  Every text is fed
+// through the recoding pass's block loop as a run would feed it, and
+// judged; the figures go by the text's Cyrillic letters (<10, 10-49,
+// 50-99, 100+):
 //
-// - the 866 text read from 866 and the 1251 text read from 1251 must be
-//   recoded (a wrong verdict there leaves a file unconverted);
-// - the text recoded once more in the same direction (the 866 text
-//   recoded to 1251 and given to a second 866-to-1251 run, and the other
-//   way round) must be caught when it has at least 100 Cyrillic letters;
-// - the UTF-8 text must be refused in both directions when it has at
-//   least 10.
+// - first run: the 866 text read from 866 and the 1251 texts read from
+//   1251 must be recoded in every band (a wrong verdict there leaves a
+//   file unconverted);
+// - second run: the text recoded once more in the same direction must be
+//   left unchanged: all from 50 letters, 99 % from 10;
+// - KOI8-R must be refused: all from 50 letters, 99 % from 10; UTF-8 all
+//   from 10;
+// - mixed: each text of 2 KB to 190 KB with 1 or 3 of its lines of 20
+//   letters or more put in the other code page must be refused, naming
+//   the first of them.
 //
+// The hand-made hard cases (case-*) are held to the first target only.
 // Prints the figures; exits 1 when a target is missed.
 //
 //   kirtran_judge_corpus CORPUS_DIR
@@ -49,21 +55,34 @@ std::vector<std::string> text_names(const std::string& dir) {
   return names;
 }
 
-// Code points U+0400-U+04FF.
-size_t cyrillic_letters(const std::string& utf8) {
+enum class Letters { All, Both, Russian };
+
+// Code points U+0400-U+04FF; or only those 866 and 1251 both have (not
+// І і Ґ ґ, which 866 lacks); or only Russian ones (KOI8-R has no other).
+size_t cyrillic_letters(const std::string& utf8, Letters which = Letters::All) {
   size_t n = 0;
   for (size_t i = 0; i + 1 < utf8.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c == 0xD0 || c == 0xD1 || c == 0xD2 || c == 0xD3)
-      n += (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80;
+    if (c != 0xD0 && c != 0xD1 && c != 0xD2 && c != 0xD3)
+      continue;
+    unsigned code = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+    if ((static_cast<unsigned char>(utf8[i + 1]) & 0xC0) != 0x80)
+      continue;
+    bool russian =
+        (code >= 0x410 && code <= 0x44F) || code == 0x401 || code == 0x451;
+    if (which == Letters::Russian && !russian)
+      continue;
+    if (which == Letters::Both &&
+        (code == 0x406 || code == 0x456 || code == 0x490 || code == 0x491))
+      continue;
+    ++n;
   }
   return n;
 }
 
 struct Judged {
   bool text = false;  // passed the text rules
-  TextClues clues;
-  Verdict verdict = Verdict::Recode;
+  Judgement verdict;
   std::string recoded;
 };
 
@@ -78,59 +97,191 @@ Judged judge(Direction direction, std::string bytes) {
       return j;
   }
   j.text = true;
-  j.verdict = judge_scan(direction, scan);
-  j.clues = scan.clues;
+  j.verdict = judge_scan(scan);
   j.recoded = bytes;
   return j;
 }
 
-// What the judgement saw, to tell why it missed.
-void print_clues(const TextClues& c) {
-  const Reading* readings[] = {&c.dos, &c.win};
-  for (const Reading* r : readings) {
-    std::printf("    %s: %u letters, %u words, %u mixed case, %u torn\n",
-                r == &c.dos ? "as 866" : "as 1251", r->letters, r->words,
-                r->mixed_case, r->torn);
+Page target_of(Direction d) {
+  return d == Direction::DosToWin ? Page::Win : Page::Dos;
+}
+
+// What a run does with the text.
+enum class Action { Recoded, Unchanged, Refused };
+
+Action action(Direction d, const Judgement& j) {
+  if (j.other_line != 0 || j.page == Page::Koi8 || j.page == Page::Utf8 ||
+      j.page == Page::Utf16)
+    return Action::Refused;
+  return j.page == target_of(d) ? Action::Unchanged : Action::Recoded;
+}
+
+const char* page_name(Page p) {
+  switch (p) {
+    case Page::Dos:
+      return "866";
+    case Page::Win:
+      return "1251";
+    case Page::Koi8:
+      return "KOI8-R";
+    case Page::Utf8:
+      return "UTF-8";
+    case Page::Utf16:
+      return "UTF-16";
+    case Page::Unknown:
+      break;
   }
-  std::printf("    0xA0-0xAF %llu, 0xF0-0xFF %llu\n",
-              static_cast<unsigned long long>(c.row_a),
-              static_cast<unsigned long long>(c.row_f));
+  return "cannot tell";
 }
 
-const char* direction_name(Direction d) {
-  return d == Direction::DosToWin ? "866->1251" : "1251->866";
+const int kBands = 4;
+const char* const kBandNames[kBands] = {"<10", "10-49", "50-99", "100+"};
+
+int band_of(size_t letters) {
+  return letters < 10 ? 0 : letters < 50 ? 1 : letters < 100 ? 2 : 3;
 }
 
-struct Tally {
-  size_t texts = 0, wrong = 0;
-  size_t doubles = 0, doubles_100 = 0, caught = 0, caught_100 = 0;
-  size_t utf8 = 0, utf8_10 = 0, utf8_caught = 0, utf8_caught_10 = 0;
-  size_t utf8_wrong = 0;  // a verdict other than UTF-8 or recode
-  size_t shortest_double = SIZE_MAX, shortest_utf8 = SIZE_MAX;
-  size_t longest_missed = 0;
-  // The margin: of the real texts whose target reading has 12 words or
-  // more, the least share of spoilt words (plain text needs 1/16 or less).
-  double least_spoilt = 1.0;
-  std::string least_spoilt_name;
+// One measure, counted by band: how many of how many met it.
+struct Measure {
+  const char* name;
+  // The least share that meets the target in each band (-1: not held).
+  double target[kBands];
+  size_t met[kBands] = {};
+  size_t all[kBands] = {};
+
+  void add(size_t letters, bool ok) {
+    int b = band_of(letters);
+    ++all[b];
+    met[b] += ok;
+  }
+  bool print() const {
+    bool ok = true;
+    std::printf("  %-34s", name);
+    for (int b = 0; b < kBands; ++b) {
+      std::printf("  %s: %zu/%zu", kBandNames[b], met[b], all[b]);
+      if (target[b] >= 0 && all[b] > 0 &&
+          static_cast<double>(met[b]) < target[b] * static_cast<double>(all[b]))
+        ok = false;
+    }
+    std::printf("%s\n", ok ? "" : "  << TARGET MISSED");
+    return ok;
+  }
 };
 
-void report(Direction d, const Tally& t) {
-  std::printf("%s: %zu texts (real and hand-made), %zu judged wrongly\n",
-              direction_name(d), t.texts, t.wrong);
-  std::printf(
-      "  margin: read in the code page it would make, the plainest real"
-      " text has %.0f%% of its words torn or in mixed case (%s)\n",
-      100.0 * t.least_spoilt, t.least_spoilt_name.c_str());
-  std::printf(
-      "  recoded twice: %zu of %zu caught; with >= 100 letters %zu of %zu;"
-      " shortest caught %zu letters, longest missed %zu\n",
-      t.caught, t.doubles, t.caught_100, t.doubles_100,
-      t.shortest_double == SIZE_MAX ? 0 : t.shortest_double, t.longest_missed);
-  std::printf(
-      "  UTF-8: %zu of %zu refused; with >= 10 letters %zu of %zu;"
-      " shortest refused %zu letters\n",
-      t.utf8_caught, t.utf8, t.utf8_caught_10, t.utf8_10,
-      t.shortest_utf8 == SIZE_MAX ? 0 : t.shortest_utf8);
+struct Tally {
+  Measure first_dos{"first run, 866 -> 1251 recoded", {1, 1, 1, 1}};
+  Measure first_win{"first run, 1251 -> 866 recoded", {1, 1, 1, 1}};
+  Measure first_nbsp{"first run, 1251+NBSP -> 866", {1, 1, 1, 1}};
+  Measure second_dos{"second run, 866 -> 1251 caught", {-1, 0.99, 1, 1}};
+  Measure second_win{"second run, 1251 -> 866 caught", {-1, 0.99, 1, 1}};
+  Measure second_nbsp{"second run, 1251+NBSP caught", {-1, 0.99, 1, 1}};
+  Measure koi8{"KOI8-R refused (Russian letters)", {-1, 0.99, 1, 1}};
+  Measure utf8{"UTF-8 refused", {-1, 1, 1, 1}};
+  Measure mixed{"mixed, refused at the right line", {1, 1, 1, 1}};
+  Measure mixed_far{"  of them past the first 64 KiB", {1, 1, 1, 1}};
+};
+
+void print_miss(const char* what, const std::string& name, size_t letters,
+                const Judgement& j) {
+  std::printf("MISSED: %s %s (%zu letters): %s", what, name.c_str(), letters,
+              page_name(j.page));
+  if (j.other_line != 0)
+    std::printf(", line %llu in %s",
+                static_cast<unsigned long long>(j.other_line),
+                page_name(j.other_page));
+  std::printf("\n");
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// The text `base` with `count` of its lines of 20 letters or more taken
+// from `other` (the same text in the other code page), chosen by `seed`
+// (`only_past_look`: among those past the first kLookSize bytes); the
+// first of them (from 1) in `first`.  False when the text has too few
+// such lines, or they would hold a third of its letters or more.
+bool mix(const std::string& utf8, const std::string& base,
+         const std::string& other, size_t count, unsigned seed,
+         std::string* mixed, size_t* first, bool* past_look,
+         bool only_past_look) {
+  std::vector<std::string> u = split_lines(utf8), b = split_lines(base),
+                           o = split_lines(other);
+  if (u.size() != b.size() || u.size() != o.size())
+    return false;
+  std::vector<size_t> long_lines;
+  size_t at = 0;
+  for (size_t i = 0; i < u.size(); ++i) {
+    if (cyrillic_letters(u[i], Letters::Both) >= 20 &&
+        (!only_past_look || at >= kLookSize))
+      long_lines.push_back(i);
+    at += b[i].size();
+  }
+  if (long_lines.size() < count + 1)
+    return false;
+  std::vector<size_t> chosen;
+  while (chosen.size() < count) {
+    seed = seed * 1103515245u + 12345u;
+    size_t pick = long_lines[(seed >> 8) % long_lines.size()];
+    if (std::find(chosen.begin(), chosen.end(), pick) == chosen.end())
+      chosen.push_back(pick);
+  }
+  // The rest must be the most of the text.
+  size_t moved = 0;
+  for (size_t i : chosen)
+    moved += cyrillic_letters(u[i]);
+  if (moved * 3 > cyrillic_letters(utf8))
+    return false;
+  mixed->clear();
+  for (size_t i = 0; i < b.size(); ++i) {
+    bool take = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+    *mixed += take ? o[i] : b[i];
+  }
+  *first = *std::min_element(chosen.begin(), chosen.end()) + 1;
+  size_t offset = 0;
+  for (size_t i = 0; i + 1 < *first; ++i)
+    offset += b[i].size();
+  *past_look = offset >= kLookSize;
+  return true;
+}
+
+unsigned name_seed(const std::string& name) {
+  unsigned h = 2166136261u;
+  for (char c : name)
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// The first and second runs of one form of a text, read from `page`.
+void runs(Direction d, const std::string& name, const std::string& bytes,
+          size_t letters, bool hand_made, Measure* first, Measure* second,
+          bool* ok) {
+  if (bytes.empty())
+    return;
+  Judged once = judge(d, bytes);
+  if (!once.text)
+    return;
+  bool recoded = action(d, once.verdict) == Action::Recoded;
+  first->add(letters, recoded);
+  if (!recoded) {
+    *ok = false;
+    print_miss(first->name, name, letters, once.verdict);
+  }
+  if (hand_made)
+    return;
+  Judged twice = judge(d, once.recoded);
+  bool caught = action(d, twice.verdict) == Action::Unchanged;
+  second->add(letters, caught);
+  if (!caught && letters >= 50)
+    print_miss(second->name, name, letters, twice.verdict);
 }
 
 }  // namespace
@@ -146,85 +297,85 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no texts in %s/utf8\n", dir.c_str());
     return 2;
   }
-  Tally tallies[2];
-  size_t not_text = 0;
+  Tally t;
   bool ok = true;
+  const Direction to_win = Direction::DosToWin, to_dos = Direction::WinToDos;
   for (const std::string& name : names) {
     std::string utf8 = read_file(dir + "/utf8/" + name);
+    std::string dos = read_file(dir + "/866/" + name);
+    std::string win = read_file(dir + "/1251/" + name);
     size_t letters = cyrillic_letters(utf8);
-    for (int k = 0; k < 2; ++k) {
-      Direction d = k == 0 ? Direction::DosToWin : Direction::WinToDos;
-      Tally& t = tallies[k];
-      std::string source =
-          read_file(dir + (k == 0 ? "/866/" : "/1251/") + name);
-      if (source.empty())
-        continue;
-      Judged once = judge(d, source);
-      if (!once.text) {
-        ++not_text;
-        continue;
+    bool hand_made = name.compare(0, 5, "case-") == 0;
+    runs(to_win, name, dos, letters, hand_made, &t.first_dos, &t.second_dos,
+         &ok);
+    runs(to_dos, name, win, letters, hand_made, &t.first_win, &t.second_win,
+         &ok);
+    runs(to_dos, name, read_file(dir + "/1251nbsp/" + name), letters, hand_made,
+         &t.first_nbsp, &t.second_nbsp, &ok);
+    if (hand_made)
+      continue;
+    std::string koi8 = read_file(dir + "/koi8r/" + name);
+    if (!koi8.empty()) {
+      Judged k = judge(to_win, koi8);
+      size_t russian = cyrillic_letters(utf8, Letters::Russian);
+      if (k.text) {
+        bool refused = k.verdict.page == Page::Koi8;
+        t.koi8.add(russian, refused);
+        if (!refused && russian >= 10)
+          print_miss("KOI8-R", name, russian, k.verdict);
       }
-      ++t.texts;
-      if (once.verdict != Verdict::Recode) {
-        ++t.wrong;
-        ok = false;
-        std::printf(
-            "WRONG: %s %s judged %s\n", direction_name(d), name.c_str(),
-            once.verdict == Verdict::Utf8 ? "UTF-8" : "already recoded");
-      }
-      const Reading& target = k == 0 ? once.clues.win : once.clues.dos;
-      if (target.words >= 12) {
-        double spoilt = static_cast<double>(target.mixed_case + target.torn) /
-                        static_cast<double>(target.words);
-        if (spoilt < t.least_spoilt) {
-          t.least_spoilt = spoilt;
-          t.least_spoilt_name = name;
+    }
+    Judged u = judge(to_win, utf8);
+    if (u.text) {
+      bool refused = u.verdict.page == Page::Utf8;
+      t.utf8.add(letters, refused);
+      if (!refused && letters >= 10)
+        print_miss("UTF-8", name, letters, u.verdict);
+    }
+    // Mixed texts: each majority, 1 and 3 lines of the other.
+    if (win.size() < 2048 || win.size() > 190 * 1024)
+      continue;
+    for (int majority = 0; majority < 2; ++majority) {
+      const std::string& base = majority == 0 ? dos : win;
+      const std::string& other = majority == 0 ? win : dos;
+      for (int variant = 0; variant < 4; ++variant) {
+        size_t count = variant % 2 == 0 ? 1 : 3;
+        bool only_far = variant >= 2;
+        if (only_far && base.size() < kLookSize + 4096)
+          continue;
+        std::string mixed;
+        size_t first = 0;
+        bool far = false;
+        if (!mix(
+                utf8, base, other, count,
+                name_seed(name) + static_cast<unsigned>(variant * 2 + majority),
+                &mixed, &first, &far, only_far))
+          continue;
+        Judged m = judge(majority == 0 ? to_win : to_dos, mixed);
+        if (!m.text)
+          continue;
+        Page expected = majority == 0 ? Page::Win : Page::Dos;
+        bool right =
+            m.verdict.other_line == first && m.verdict.other_page == expected;
+        t.mixed.add(letters, right);
+        if (far)
+          t.mixed_far.add(letters, right);
+        if (!right) {
+          char what[64];
+          std::snprintf(what, sizeof what, "mixed (%zu lines in %s from %zu)",
+                        count, page_name(expected), first);
+          print_miss(what, name, letters, m.verdict);
         }
       }
-      Judged twice = judge(d, once.recoded);
-      bool caught = twice.verdict == Verdict::AlreadyTarget;
-      ++t.doubles;
-      t.caught += caught;
-      // The hand-made hard cases are only held to the first target.
-      bool hand_made = name.compare(0, 5, "case-") == 0;
-      if (letters >= 100 && !hand_made) {
-        ++t.doubles_100;
-        t.caught_100 += caught;
-        if (!caught) {
-          ok = false;
-          std::printf("MISSED: %s %s recoded twice (%zu letters)\n",
-                      direction_name(d), name.c_str(), letters);
-          print_clues(twice.clues);
-        }
-      }
-      if (caught)
-        t.shortest_double = std::min(t.shortest_double, letters);
-      else if (!hand_made)
-        t.longest_missed = std::max(t.longest_missed, letters);
-
-      Judged u = judge(d, utf8);
-      if (!u.text)
-        continue;
-      bool refused = u.verdict == Verdict::Utf8;
-      ++t.utf8;
-      t.utf8_caught += refused;
-      if (letters >= 10 && !hand_made) {
-        ++t.utf8_10;
-        t.utf8_caught_10 += refused;
-        if (!refused) {
-          ok = false;
-          std::printf("MISSED: %s %s as UTF-8 (%zu letters)\n",
-                      direction_name(d), name.c_str(), letters);
-        }
-      }
-      if (refused && letters > 0)
-        t.shortest_utf8 = std::min(t.shortest_utf8, letters);
     }
   }
-  std::printf("corpus %s: %zu texts (%zu versions not text by the rules)\n",
-              dir.c_str(), names.size(), not_text);
-  report(Direction::DosToWin, tallies[0]);
-  report(Direction::WinToDos, tallies[1]);
+  std::printf("corpus %s: %zu texts, by Cyrillic letters\n", dir.c_str(),
+              names.size());
+  const Measure* all[] = {
+      &t.first_dos,   &t.first_win, &t.first_nbsp, &t.second_dos, &t.second_win,
+      &t.second_nbsp, &t.koi8,      &t.utf8,       &t.mixed,      &t.mixed_far};
+  for (const Measure* m : all)
+    ok = m->print() && ok;
   std::printf("%s\n", ok ? "all targets met" : "TARGETS MISSED");
   return ok ? 0 : 1;
 }

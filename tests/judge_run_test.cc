@@ -1,11 +1,12 @@
 // Whole runs on texts that must not be recoded: a text already in the
-// code page the run would make, and UTF-8.
+// code page the run would make, UTF-8, KOI8-R and mixed texts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
 #include <regex>
 
+#include "codec.h"
 #include "convert/codepage.h"
 #include "harness.h"
 #include "temp_dir.h"
@@ -136,29 +137,64 @@ TEST_F(JudgeRunTest, AlreadyRecodedIntoAnotherFileIsCopied) {
   }
 }
 
-// UTF-8 text is refused in both directions, in place or not, and left
-// as it is.
-TEST_F(JudgeRunTest, Utf8IsRefused) {
-  const std::string bom_text =
-      "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\r\n";
-  const std::string plain_text = "Мама мыла раму.\r\nПапа читал.\r\n";
-  for (const std::string& text : {bom_text, plain_text}) {
+// What the judgement refuses, in both directions, in place or not: left
+// as it is, the cause on the line after the message.
+TEST_F(JudgeRunTest, RefusedWithTheirCause) {
+  const std::string koi8 = koi8r_from_utf8(kProse);
+  // Line 3 in 866, the rest in 1251; and the other way round.
+  const std::string mixed_dos = k1251 + k866 + k1251;
+  const std::string mixed_win = k866 + k866 + k1251;
+  struct Case {
+    const char* name;
+    std::string text, reason;
+  } cases[] = {
+      {"UTF-8 with a mark",
+       "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\r\n",
+       "Текст в кодировке UTF-8"},
+      {"UTF-8", "Мама мыла раму.\r\nПапа читал.\r\n",
+       "Текст в кодировке UTF-8"},
+      {"KOI8-R", koi8, "Текст в кодировке KOI8-R"},
+      {"866 in 1251", mixed_dos,
+       "Строка 3 в кодовой странице 866, остальной текст в 1251"},
+      {"1251 in 866", mixed_win,
+       "Строка 5 в кодовой странице 1251, остальной текст в 866"},
+  };
+  for (const Case& c : cases) {
     for (const Way& d : kWays) {
-      for (const char* output : {"u8.txt", "out.txt"}) {
-        SCOPED_TRACE(std::string(d.name) + " into " + output);
-        dir_.write("u8.txt", text);
+      for (const char* output : {"in.txt", "out.txt"}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + d.name + " into " + output);
+        dir_.write("in.txt", c.text);
         unlink("out.txt");
-        RunResult r = run(with(with({"/off"}, d.switches), {"u8.txt", output}));
+        RunResult r = run(with(with({"/off"}, d.switches), {"in.txt", output}));
         EXPECT_EQ(804 % 256, r.exit_code);
         EXPECT_EQ(kFrame +
                       "Программа не выполнена\n"
-                      "Формат файла \"u8.txt\" не поддерживается\n" +
-                      kFrame,
+                      "Формат файла \"in.txt\" не поддерживается\n" +
+                      c.reason + "\n" + kFrame,
                   r.output);
-        EXPECT_EQ(text, dir_.read("u8.txt"));
-        EXPECT_EQ((std::set<std::string>{"u8.txt"}), dir_.names());
+        EXPECT_EQ(c.text, dir_.read("in.txt"));
+        EXPECT_EQ((std::set<std::string>{"in.txt"}), dir_.names());
       }
     }
+  }
+}
+
+// One short line is enough: the second run leaves it as it is.
+TEST_F(JudgeRunTest, ASecondRunOnOneLineChangesNothing) {
+  const std::string line = cp866_from_utf8("Разрешение зависимостей\r\n");
+  for (const Way& d : kWays) {
+    SCOPED_TRACE(d.name);
+    std::string source = d.switches.empty() ? line : in_1251(line);
+    dir_.write("a.txt", source);
+    RunResult first = run(with(with({"/off"}, d.switches), {"a.txt"}));
+    EXPECT_EQ(0, first.exit_code);
+    std::string once = dir_.read("a.txt");
+    EXPECT_NE(source, once);
+    RunResult second = run(with(with({"/off"}, d.switches), {"a.txt"}));
+    EXPECT_EQ(0, second.exit_code);
+    EXPECT_NE(std::string::npos, second.output.find(": оставлен без изменений"))
+        << second.output;
+    EXPECT_EQ(once, dir_.read("a.txt"));
   }
 }
 

@@ -164,6 +164,15 @@ TEST(ManPageTest, QuotesEveryMessage) {
           text::kCopiedUnchanged,
       quoted(text::kWindowTitle),
       text::kNoCommandWindow,
+      text::kLine + string("N") + text::kInCodePage + "866" + text::kRestIn +
+          "1251",
+      text::kTextIn + string("KOI8-R"),
+      text::kTextIn + string("UTF-16"),
+      text::kTextIn + string("UTF-8"),
+      text::kLine + string("N") + text::kNulByte,
+      text::kLine + string("N") + text::kEofMarkInside,
+      text::kLine + string("N") + text::kLoneLineFeed,
+      text::kChangedWhileRead,
   };
   for (const string& message : messages)
     EXPECT_NE(string::npos, page.find(squeeze(message)))

@@ -46,7 +46,9 @@ run_in() {
   (cd "$t/$where" && wine cmd /c "$(relative_script "$where")" "$@" \
     </dev/null >"$scratch/out" 2>&1)
   status=$?
-  out=$(tr -d '\r' <"$scratch/out")
+  # The script echoes the program's reasons as the program writes them
+  # redirected: in code page 866.
+  out=$(tr -d '\r' <"$scratch/out" | iconv -f CP866 -t UTF-8)
 }
 relative_script() {
   if [ "$1" = . ]; then
@@ -82,13 +84,19 @@ for name in "a b.txt" "-dash.txt" "x^y & z (1).txt" "wow!.txt" "100%.txt"; do
 done
 # Wine's cmd expands "%" in a value once more, so that name is not shown.
 for name in "a b.txt" "-dash.txt" "x^y & z (1).txt" "wow!.txt"; do
-  expect_line "ok      \"$name\""
+  expect_line "recoded   \"$name\""
 done
 for name in bad.txt notes.txtx; do
   cmp -s "$d/$name" "$scratch/originals/$name" || problem "$name changed"
 done
-expect_line 'FAILED  "bad.txt": not a text file of the supported form'
-expect_line 'FAILED  "empty.txt": input file empty'
+# The reason as the program gave it.  Only its ASCII is checked: Wine's
+# FOR /F reads the report in the ANSI code page and ECHO writes the OEM
+# one, so the Cyrillic letters come out changed, as they do not in
+# Windows' own cmd.
+printf '%s\n' "$out" | grep -qx 'FAILED    "bad.txt": not a text file of the supported form (.* 1: .* LF .* CR)' ||
+  problem "no reason for bad.txt in:
+$out"
+expect_line 'FAILED    "empty.txt": input file empty'
 expect_line "2 of 7 files failed (exit code, name):"
 expect_line '  804  "bad.txt"'
 expect_line '  803  "empty.txt"'
@@ -108,10 +116,10 @@ for name in one.txt "two words.txt"; do
     problem "into OUTDIR: $name not recoded from 1251 to 866"
 done
 cmp -s "$t/-in/one.txt" "$scratch/one.orig" || problem "an input changed"
-expect_line "2 of 2 files recoded"
+expect_line "2 files: 2 recoded, 0 unchanged"
 
 # ---- Safe to run again: a second run leaves the texts as the first made
-# them and reports every file as done.  (Wine shows no symbolic link as
+# them and says so.  (Wine shows no symbolic link as
 # one, so the skipping of links is checked only by the POSIX script's
 # test.)
 prose() {
@@ -125,9 +133,15 @@ for round in 1 2; do
   run_in . again
   [ "$status" -eq 0 ] || problem "run $round: ERRORLEVEL $status, not 0:
 $out"
-  expect_line 'ok      "one.txt"'
-  expect_line 'ok      "TWO.TXT"'
-  expect_line "2 of 2 files recoded"
+  if [ "$round" -eq 1 ]; then
+    expect_line 'recoded   "one.txt"'
+    expect_line 'recoded   "TWO.TXT"'
+    expect_line "2 files: 2 recoded, 0 unchanged"
+  else
+    expect_line 'unchanged "one.txt"'
+    expect_line 'unchanged "TWO.TXT"'
+    expect_line "2 files: 0 recoded, 2 unchanged"
+  fi
   for name in one.txt TWO.TXT; do
     prose win_text | cmp -s - "$t/again/$name" ||
       problem "run $round: $name is not the text in 1251"

@@ -53,7 +53,7 @@ run_in "$d"
 for name in "a b.txt" "it's \"q\".txt" "-dash.txt" LETTER.TXT; do
   recoded_as "$d/$name" "$scratch/originals/$name" CP866 CP1251 ||
     problem "in place: $name not recoded (once)"
-  expect_line "ok      $name"
+  expect_line "recoded   $name"
 done
 for name in bad.txt empty.txt keep.txtx; do
   cmp -s "$d/$name" "$scratch/originals/$name" || problem "$name changed"
@@ -63,8 +63,8 @@ cmp -s "$scratch/outside.txt" "$scratch/outside.orig" ||
 [ -L "$d/link.txt" ] || problem "link.txt is no longer a link"
 expect_line "skipped link.txt: a symbolic link"
 expect_line "skipped away.TXT: a symbolic link"
-expect_line "FAILED  bad.txt: not a text file of the supported form"
-expect_line "FAILED  empty.txt: input file empty"
+expect_line "FAILED    bad.txt: not a text file of the supported form (Строка 1: перевод строки LF без CR)"
+expect_line "FAILED    empty.txt: input file empty"
 expect_line "2 of 6 files failed (exit code, name):"
 expect_line "   36  bad.txt"
 expect_line "   35  empty.txt"
@@ -87,7 +87,7 @@ for name in one.txt "two words.txt"; do
     problem "into OUTDIR: $name not recoded from 1251 to 866"
 done
 cmp -s "$d/-in/one.txt" "$scratch/one.orig" || problem "an input changed"
-expect_line "2 of 2 files recoded"
+expect_line "2 files: 2 recoded, 0 unchanged"
 
 # An existing file in OUTDIR is replaced without a question.
 run_in "$d" /dos -in "out dir"
@@ -96,7 +96,8 @@ recoded_as "$d/out dir/one.txt" "$d/-in/one.txt" CP1251 CP866 ||
   problem "second run into OUTDIR: one.txt not replaced"
 
 # ---- Safe to run again: a second run in the same direction leaves the
-# texts as the first made them and reports every file as done.
+# texts as the first made them, byte for byte, and says so; a short
+# heading and a text with no-break spaces too.
 prose() {
   "$1" 'Вечером пошёл снег. Дети вышли во двор и стали лепить снеговика,' \
     'а собака бегала вокруг и громко лаяла. Утром двор был белым.'
@@ -105,23 +106,55 @@ d=$scratch/again
 mkdir -p "$d/in"
 prose dos_text >"$d/in/one.txt"
 prose dos_text >"$d/in/TWO.TXT"
+dos_text 'Разрешение зависимостей' >"$d/in/heading.txt"
 for round in 1 2; do
   run_in "$d" in
   [ "$status" -eq 0 ] || problem "in place, run $round: exit status $status"
-  expect_line "ok      one.txt"
-  expect_line "ok      TWO.TXT"
-  expect_line "2 of 2 files recoded"
+  if [ "$round" -eq 1 ]; then
+    expect_line "recoded   one.txt"
+    expect_line "recoded   TWO.TXT"
+    expect_line "recoded   heading.txt"
+    expect_line "3 files: 3 recoded, 0 unchanged"
+  else
+    expect_line "unchanged one.txt"
+    expect_line "unchanged TWO.TXT"
+    expect_line "unchanged heading.txt"
+    expect_line "3 files: 0 recoded, 3 unchanged"
+  fi
   for name in one.txt TWO.TXT; do
     prose win_text | cmp -s - "$d/in/$name" ||
       problem "in place, run $round: $name is not the text in 1251"
   done
+  win_text 'Разрешение зависимостей' | cmp -s - "$d/in/heading.txt" ||
+    problem "in place, run $round: heading.txt is not the text in 1251"
 done
+rm "$d/in/heading.txt"
+# A text in 1251 as a word processor sets it: no-break spaces, angle
+# quotes, long dashes.
+mkdir -p "$d/typeset"
+printf 'Он\302\240сказал: \302\253Я\302\240приду\302\273\302\240\342\200\224 и\302\240ушёл.\r\n' |
+  iconv -f UTF-8 -t CP1251 >"$d/typeset/a.txt"
+cp "$d/typeset/a.txt" "$scratch/typeset.orig"
+run_in "$d" typeset
+expect_line "unchanged a.txt"
+cmp -s "$d/typeset/a.txt" "$scratch/typeset.orig" ||
+  problem "a 1251 text with no-break spaces was changed"
+# A mixed text is refused, naming the line.
+mkdir -p "$d/mixed"
+{
+  prose win_text
+  prose win_text
+  prose dos_text
+} >"$d/mixed/m.txt"
+run_in "$d" mixed
+[ "$status" -eq 1 ] || problem "mixed: exit status $status, not 1"
+expect_line "FAILED    m.txt: not a text file of the supported form (Строка 5 в кодовой странице 866, остальной текст в 1251)"
 prose win_text >"$d/in/one.txt"
 prose win_text >"$d/in/TWO.TXT"
 for round in 1 2; do
   run_in "$d" /dos in out
   [ "$status" -eq 0 ] || problem "into OUTDIR, run $round: exit status $status"
-  expect_line "2 of 2 files recoded"
+  expect_line "2 files: 2 recoded, 0 unchanged"
   for name in one.txt TWO.TXT; do
     prose dos_text | cmp -s - "$d/out/$name" ||
       problem "into OUTDIR, run $round: $name is not the text in 866"

@@ -147,9 +147,15 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
     std::string message;
   } cases[] = {
       {"empty.txt", 803, "Файл \"empty.txt\" пуст\n"},
-      {"lf.txt", 804, "Формат файла \"lf.txt\" не поддерживается\n"},
-      {"zero.txt", 804, "Формат файла \"zero.txt\" не поддерживается\n"},
-      {"eof.txt", 804, "Формат файла \"eof.txt\" не поддерживается\n"},
+      {"lf.txt", 804,
+       "Формат файла \"lf.txt\" не поддерживается\n"
+       "Строка 1: перевод строки LF без CR\n"},
+      {"zero.txt", 804,
+       "Формат файла \"zero.txt\" не поддерживается\n"
+       "Строка 2: нулевой байт\n"},
+      {"eof.txt", 804,
+       "Формат файла \"eof.txt\" не поддерживается\n"
+       "Строка 2: байт 1A не в конце файла\n"},
       {"mark.txt", 803, "Файл \"mark.txt\" пуст\n"},
   };
   std::set<std::string> before = dir_.names();
@@ -547,7 +553,7 @@ TEST_F(RecodeRunTest, ControlBytesOfNamesShowAsQuestionMarks) {
       {{clear}, false, false, kFailed + "Файл \"" + clear + "\" не найден\n"},
       // Windows names cannot hold control characters: Wine finds no
       // such file.
-      {{"/dos", "/off", title},
+      {{"/off", title},
        true,
        false,
        windows_program() ? kFailed + "Файл \"t?]0;pwned?.txt\" не найден\n"

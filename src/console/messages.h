@@ -24,6 +24,17 @@ constexpr char kCannotWriteTemp[] = "Запись во временный фай
 constexpr char kDirectory[] = "Каталог ";
 constexpr char kDoesNotExist[] = " не существует";
 constexpr char kNoAccess[] = "Нет доступа к файлу ";
+// Why a text is not supported, on the line after the message: "Строка 3 в
+// кодовой странице 866, остальной текст в 1251", "Текст в кодировке
+// KOI8-R", "Строка 3: нулевой байт".
+constexpr char kLine[] = "Строка ";
+constexpr char kInCodePage[] = " в кодовой странице ";
+constexpr char kRestIn[] = ", остальной текст в ";
+constexpr char kTextIn[] = "Текст в кодировке ";
+constexpr char kNulByte[] = ": нулевой байт";
+constexpr char kEofMarkInside[] = ": байт 1A не в конце файла";
+constexpr char kLoneLineFeed[] = ": перевод строки LF без CR";
+constexpr char kChangedWhileRead[] = "Файл изменился во время чтения";
 
 constexpr char kReplaceFile[] = "Заменить файл ";
 constexpr char kOverwriteFile[] = "Перезаписать существующий файл ";

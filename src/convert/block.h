@@ -14,13 +14,16 @@ struct TextScan {
   uint64_t line_feeds = 0;
   unsigned char last = 0;  // the last byte seen, for a CR LF split by blocks
   TextClues clues;         // for judging what the text is
+  // Where the text broke the rules: the byte and its line (from 1).
+  unsigned char bad_byte = 0;
+  uint64_t bad_line = 0;
 };
 
 // Checks a block against the text rules and recodes it in place.  Text
 // passes when a text-mode stream would deliver it unchanged: no NUL, no
 // 0x1A and no LF without a CR right before it.  Returns false at the first
-// byte that breaks them; the block is then partly recoded.  Gathers the
-// clues for judge_text on the way.
+// byte that breaks them, noting it in `scan`; the block is then partly
+// recoded.  Gathers the clues for judge_text on the way.
 bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size);
 
@@ -29,6 +32,6 @@ bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
 uint64_t line_count(const TextScan& scan);
 
 // What the text seen is, once the last block has passed.
-Verdict judge_scan(Direction direction, const TextScan& scan);
+Judgement judge_scan(const TextScan& scan);
 
 #endif  // KIRTRAN_CONVERT_BLOCK_H_

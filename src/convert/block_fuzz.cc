@@ -1,7 +1,7 @@
 // Feeds any bytes through recode_block, cut into blocks of any sizes, and
 // holds every outcome to a plain byte-by-byte reading of the text rules,
-// and the judgement of what the text is to the same clues counted byte by
-// byte.
+// the vector loops that watch the text past the judgement's look to the
+// byte-by-byte reference, and the verdict to the one the reference makes.
 //
 // The fuzz input: bit 0 of the first byte picks the direction, bits 1 to 4
 // the number of cuts (0 to 15).  Each cut is two bytes, little-endian,
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/block.h"
+#include "convert/block_tiers.h"
 
 namespace {
 
@@ -86,21 +87,9 @@ bool valid_utf8(const uint8_t* text, size_t size) {
   return true;
 }
 
-// The clues a block adds, counted one byte at a time: the two rows in
-// their windows of the text, and whether two bytes in a row break UTF-8's
-// pairing of leading and continuation bytes.
-void count_clues(TextClues* clues, const uint8_t* text, size_t start,
-                 size_t end) {
-  for (size_t i = start; i < end; ++i) {
-    uint8_t c = text[i];
-    uint8_t before = i > 0 ? text[i - 1] : 0;
-    count_rows(clues, c >= 0xA0 && c <= 0xAF, c >= 0xF0);
-    if ((i + 1) % kRowWindow == 0)
-      end_row_window(clues);
-    bool continuation = c >= 0x80 && c <= 0xBF;
-    if ((continuation && before < 0x80) || (before >= 0xC0 && !continuation))
-      clues->utf8_pair_seen = true;
-  }
+size_t find_by_bytes(Watch watch, const unsigned char* data, size_t size,
+                     unsigned char previous) {
+  return find_suspect_with_tier(RecodeTier::Bytes, watch, data, size, previous);
 }
 
 // Ends the run, so that libFuzzer keeps the input that led here.
@@ -119,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TextScan scan;
   TextClues model;
-  uint64_t line_feeds = 0;
+  uint64_t line_feeds = 0, model_feeds = 0;
   size_t start = 0;
   for (size_t block_size : in.blocks) {
     size_t end = start + block_size;
@@ -151,36 +140,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (scan.bytes != end)
       mismatch("the byte count is wrong", end);
-    // The look is the same scalar code either way; the counts are the
-    // vector loops', gathered while the look leaves a verdict open.
-    look_at_text(in.direction, &model, text + start, block_size, start);
-    if (model.open)
-      count_clues(&model, text, start, end);
-    if (scan.clues.open != model.open || scan.clues.row_a != model.row_a ||
-        scan.clues.row_f != model.row_f ||
-        scan.clues.utf8_pair_seen != model.utf8_pair_seen ||
-        scan.clues.window_a != model.window_a ||
-        scan.clues.window_f != model.window_f ||
-        scan.clues.part_of_a != model.part_of_a ||
-        scan.clues.part_of_f != model.part_of_f)
-      mismatch("the judgement's counts are wrong", end);
+    // Every vector loop finds what the bytes do, for every watch.
+    for (Watch watch : {Watch::DosLines, Watch::WinLines, Watch::Utf8}) {
+      uint8_t before = start > 0 ? text[start - 1] : 0;
+      size_t want = find_by_bytes(watch, text + start, block_size, before);
+      for (RecodeTier tier : {RecodeTier::Avx2, RecodeTier::Sse2}) {
+        if (tier_available(tier) &&
+            find_suspect_with_tier(tier, watch, text + start, block_size,
+                                   before) != want)
+          mismatch("a vector loop finds another pair", start);
+      }
+    }
+    // The model: the same look, the watch by the byte-by-byte reference.
+    look_at_text(&model, text + start, block_size, start);
+    watch_text(&model, text + start, block_size, start, model_feeds,
+               start > 0 ? text[start - 1] : 0, find_by_bytes);
+    if (scan.clues.watch != model.watch ||
+        scan.clues.watched_line != model.watched_line ||
+        scan.clues.utf8_broken_later != model.utf8_broken_later)
+      mismatch("the judgement's watch differs from the model's", end);
+    model_feeds = line_feeds;
     uint64_t lines = line_feeds + (end > 0 && text[end - 1] != '\n' ? 1 : 0);
     if (line_count(scan) != lines)
       mismatch("the line count is wrong", end);
     start = end;
   }
-  Verdict verdict = judge_scan(in.direction, scan);
+  Judgement verdict = judge_scan(scan);
   uint8_t last = in.text_size > 0 ? text[in.text_size - 1] : 0;
-  if (verdict != judge_text(in.direction, model, in.text_size, last))
+  Judgement modelled = judge_text(model, in.text_size, last);
+  if (verdict.page != modelled.page ||
+      verdict.other_line != modelled.other_line)
     mismatch("the verdict differs from the model's", in.text_size);
   // What the look sees whole must hold for the verdict: UTF-8 only for
-  // valid UTF-8; and a text it calls recoded already is never one of
-  // the plain ASCII.
-  if (in.text_size <= kLookSize && verdict == Verdict::Utf8 &&
+  // valid UTF-8; a code page only for a text with letters; a line in
+  // another code page within the text's lines.
+  if (in.text_size <= kLookSize && verdict.page == Page::Utf8 &&
       !valid_utf8(text, in.text_size))
     mismatch("invalid UTF-8 judged UTF-8", in.text_size);
-  if (verdict == Verdict::AlreadyTarget &&
-      scan.clues.dos.letters + scan.clues.win.letters == 0)
-    mismatch("a text without letters judged recoded already", in.text_size);
+  // (The letters of a last line without a line feed are in `line`.)
+  const TextClues& c = scan.clues;
+  uint32_t letters = c.whole.page[0].letters + c.whole.page[1].letters +
+                     c.line.page[0].letters + c.line.page[1].letters;
+  if ((verdict.page == Page::Dos || verdict.page == Page::Win) && letters == 0)
+    mismatch("a text without letters judged in a code page", in.text_size);
+  if (verdict.other_line > line_count(scan))
+    mismatch("a line past the text's end", in.text_size);
   return 0;
 }

@@ -190,22 +190,15 @@ struct TierRun {
   }
 };
 
-// The tier as recode_block runs it while it gathers the judgement's clues,
-// and after: both must take the same bytes the same way.
 TierRun run_tier(RecodeTier tier, Direction direction, const std::string& text,
                  unsigned char previous) {
-  TierRun runs[2];
-  for (bool judging : {false, true}) {
-    TierRun& run = runs[judging];
-    run.data = text;
-    run.previous = previous;
-    run.taken =
-        recode_with_tier(tier, direction, judging,
-                         reinterpret_cast<unsigned char*>(&run.data[0]),
-                         run.data.size(), &run.previous, &run.line_feeds);
-  }
-  EXPECT_TRUE(runs[0] == runs[1]) << "judging changes what the tier does";
-  return runs[0];
+  TierRun run;
+  run.data = text;
+  run.previous = previous;
+  run.taken = recode_with_tier(tier, direction,
+                               reinterpret_cast<unsigned char*>(&run.data[0]),
+                               run.data.size(), &run.previous, &run.line_feeds);
+  return run;
 }
 
 // The bytes taken recoded by the table, the rest as they were.
@@ -282,3 +275,35 @@ TEST(RecodeTierTest, CountsEveryLineFeedOfALongRow) {
 }
 
 }  // namespace
+
+// The watch's vector loops find the first pair the byte-by-byte reference
+// finds, for every pair of high bytes at every place of a step, the byte
+// before the text included.
+TEST(FindSuspectTest, EveryPairAtEveryPlace) {
+  const Watch kWatches[] = {Watch::DosLines, Watch::WinLines, Watch::Utf8};
+  const size_t kSize = 80;
+  for (RecodeTier tier : available_tiers()) {
+    if (tier == RecodeTier::Avx512)
+      continue;  // the watch has no AVX-512 loop
+    for (Watch watch : kWatches) {
+      for (int a = 0x80; a <= 0xFF; a += 3) {
+        for (int b = 0x80; b <= 0xFF; b += 5) {
+          for (size_t at = 0; at < kSize; at += 7) {
+            std::string text(kSize, 'a');
+            text[at] = static_cast<char>(b);
+            if (at > 0)
+              text[at - 1] = static_cast<char>(a);
+            auto* data = reinterpret_cast<const unsigned char*>(text.data());
+            unsigned char before = at == 0 ? static_cast<unsigned char>(a) : 0;
+            size_t want = find_suspect_with_tier(RecodeTier::Bytes, watch, data,
+                                                 kSize, before);
+            ASSERT_EQ(want,
+                      find_suspect_with_tier(tier, watch, data, kSize, before))
+                << tier_name(tier) << ", bytes " << a << " " << b << " at "
+                << at;
+          }
+        }
+      }
+    }
+  }
+}

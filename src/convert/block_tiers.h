@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "convert/codepage.h"
+#include "convert/judge.h"
 
 enum class RecodeTier { Avx512, Avx2, Sse2, Bytes };
 
@@ -19,13 +20,19 @@ bool tier_available(RecodeTier tier);
 // The bytes the tier takes a step: 64, 32, 16 or 1.
 size_t tier_step(RecodeTier tier);
 
-// Runs one tier alone over `data`, gathering the judgement's clues or not
-// (recode_block does while its first look is open).  Returns how many
-// bytes it checked and recoded; `previous` is the byte before `data` on
+// Runs one tier alone over `data`.  Returns how many bytes it checked and
+// recoded; `previous` is the byte before `data` on
 // the way in and the last byte taken on the way out, and `line_feeds`
 // grows by those taken.
-size_t recode_with_tier(RecodeTier tier, Direction direction, bool judging,
+size_t recode_with_tier(RecodeTier tier, Direction direction,
                         unsigned char* data, size_t size,
                         unsigned char* previous, uint64_t* line_feeds);
+
+// Finds with one tier alone (AVX2, SSE2 or bytes) the first pair of bytes
+// that `watch` looks for (suspect_pair), `previous` being the byte before
+// `data`: the index of its second byte, or `size`.
+size_t find_suspect_with_tier(RecodeTier tier, Watch watch,
+                              const unsigned char* data, size_t size,
+                              unsigned char previous);
 
 #endif  // KIRTRAN_CONVERT_BLOCK_TIERS_H_

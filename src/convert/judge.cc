@@ -2,96 +2,126 @@
 
 namespace {
 
-// What a byte is when a text is read in one code page.
-enum ByteClass : unsigned char {
-  kOther,  // ASCII: ends a word
-  kJunk,   // above 0x7F and no letter
-  kLower,
-  kUpper,
-  kInside,  // may stand inside a word (soft hyphen, apostrophe)
-};
+#include "convert/letter_pairs.inc"
 
-struct ClassTables {
-  unsigned char dos[256];
-  unsigned char win[256];
-};
+static_assert(kLetterCount == kBoundaryClass, "the tables are out of date");
 
-void mark(unsigned char* table, const char* bytes, ByteClass value) {
-  for (const char* p = bytes; *p != 0; ++p)
-    table[static_cast<unsigned char>(*p)] = value;
-}
+const unsigned char kSkip = 0xFF;  // a soft hyphen: as if not there
+const unsigned char kUpper = 0x40;
+const unsigned char kHighSign = 0x80;
+const unsigned char kClassMask = 0x3F;
+const unsigned char kJunk = kBoundaryClass + 1;
 
-ClassTables make_class_tables() {
-  ClassTables t;
-  for (int i = 0; i < 256; ++i) {
-    ByteClass c = i < 0x80 ? kOther : kJunk;
-    t.dos[i] = c;
-    t.win[i] = c;
+// Scores are in sixteenths of a bit.  A capital right after a small
+// letter is as rare as a pair no text shows: words of a wrong reading
+// switch case in their middle.  Above ASCII a blank or sign (a no-break
+// space, a dash, a quote) is rarer than a letter, and junk (box drawing,
+// signs, letters of other languages) rarer still: a reading that turns
+// letters into them pays more than the letters would.  Only a line of one
+// sign repeated, as frames and tables draw them, costs nothing more.
+const int kCasePenalty = 10 * 16;
+const int kHighSignCost = 7 * 16;
+const int kJunkCost = 8 * 16;
+// The margin by which the best reading of a whole text must beat every
+// other for a verdict, and the least letters it needs.  KOI8-R is refused,
+// not recoded: a verdict that stops a run needs more letters than one that
+// lets it go on.
+const int64_t kTextMargin = 24 * 16;
+const uint32_t kTextLetters = 3;
+const uint32_t kKoi8Letters = 10;
+// No text has a sign above ASCII for every this many letters.
+const uint32_t kSignsPerLetter = 2;
+// The same for one line of a text: a line in another code page than the
+// rest has 20 letters or more, and a margin the other readings of a real
+// line never come near.
+const int64_t kLineMargin = 40 * 16;
+const uint32_t kLineLetters = 20;
+
+inline void read_class(Reading* r, unsigned char cls, bool repeated) {
+  if (cls == kSkip)
+    return;
+  unsigned char c = cls & kClassMask;
+  bool letter = c < kLetterCount;
+  bool upper = letter && (cls & kUpper) != 0;
+  r->score += kPairScore[r->previous][c];
+  if ((cls & kHighSign) != 0) {
+    r->score -= kHighSignCost;
+    ++r->signs;
+  } else if (c == kJunk && !repeated) {
+    r->score -= kJunkCost;
+    ++r->signs;
   }
-  // 866: А-Я, а-п, р-я, then Ё ё Є є Ї ї Ў ў.
-  for (int i = 0x80; i <= 0x9F; ++i)
-    t.dos[i] = kUpper;
-  for (int i = 0xA0; i <= 0xAF; ++i)
-    t.dos[i] = kLower;
-  for (int i = 0xE0; i <= 0xEF; ++i)
-    t.dos[i] = kLower;
-  for (int i = 0xF0; i <= 0xF7; ++i)
-    t.dos[i] = (i & 1) ? kLower : kUpper;
-  // 1251: А-Я, а-я, and the letters of other Cyrillic languages.
-  for (int i = 0xC0; i <= 0xDF; ++i)
-    t.win[i] = kUpper;
-  for (int i = 0xE0; i <= 0xFF; ++i)
-    t.win[i] = kLower;
-  mark(t.win, "\x80\x81\x8a\x8c\x8d\x8e\x8f\xa1\xa3\xa5\xa8\xaa\xaf\xb2\xbd",
-       kUpper);
-  mark(t.win, "\x83\x90\x9a\x9c\x9d\x9e\x9f\xa2\xb3\xb4\xb8\xba\xbc\xbe\xbf",
-       kLower);
-  mark(t.win, "\x92\xad", kInside);
-  return t;
-}
-
-const ClassTables& class_tables() {
-  static const ClassTables tables = make_class_tables();
-  return tables;
-}
-
-void end_word(Reading* r) {
-  if (r->run >= 2) {
-    ++r->words;
-    bool plain = r->run_upper == 0 || r->run_upper == r->run ||
-                 (r->run_upper == 1 && r->run_starts_upper);
-    if (!plain)
-      ++r->mixed_case;
+  if (letter) {
+    ++r->letters;
+    if (r->previous_lower && upper)
+      r->score -= kCasePenalty;
   }
-  r->run = 0;
-  r->run_upper = 0;
+  r->previous = c;
+  r->previous_lower = letter && !upper;
 }
 
-void read_byte(Reading* r, unsigned char c) {
-  switch (c) {
-    case kLower:
-    case kUpper:
-      if (r->junk_after_letter)
-        ++r->torn;
-      r->junk_after_letter = false;
-      if (r->run == 0)
-        r->run_starts_upper = c == kUpper;
-      ++r->run;
-      r->run_upper += c == kUpper;
-      ++r->letters;
-      break;
-    case kJunk:
-      if (r->run > 0)
-        r->junk_after_letter = true;
-      end_word(r);
-      break;
-    case kInside:
-      break;
-    default:
-      r->junk_after_letter = false;
-      end_word(r);
-      break;
+// `repeated`: the byte is the one before again, as in a frame's line.
+inline void read_byte(Readings* r, unsigned char c, bool repeated) {
+  for (int p = 0; p < kScoredPages; ++p)
+    read_class(&r->page[p], kPageClasses[p][c], repeated);
+}
+
+const Page kScored[kScoredPages] = {Page::Dos, Page::Win, Page::Koi8};
+
+// The reading that beats every other by `margin` with `letters` letters
+// or more, or Unknown.
+Page best_reading(const Readings& r, int64_t margin, uint32_t letters) {
+  int best = 0;
+  for (int p = 1; p < kScoredPages; ++p) {
+    if (r.page[p].score > r.page[best].score)
+      best = p;
   }
+  // A reading with a sign for every two letters or more (a code-page
+  // chart, letters standing alone between box drawing) is no text's.
+  const Reading& b = r.page[best];
+  if (b.letters < letters || b.letters < kSignsPerLetter * b.signs)
+    return Page::Unknown;
+  for (int p = 0; p < kScoredPages; ++p) {
+    if (p != best && r.page[best].score - r.page[p].score < margin)
+      return Page::Unknown;
+  }
+  return kScored[best];
+}
+
+// A line is told between 866 and 1251 alone: the margin is over the other
+// of the two, KOI8-R only needs to do no better.
+Page line_page(const Readings& line) {
+  Readings pair = line;
+  Reading& koi8 = pair.page[2];
+  koi8.score =
+      koi8.score < pair.page[0].score || koi8.score < pair.page[1].score
+          ? INT64_MIN / 2
+          : koi8.score;
+  return best_reading(pair, kLineMargin, kLineLetters);
+}
+
+void add_reading(Reading* to, const Reading& from) {
+  to->score += from.score;
+  to->letters += from.letters;
+  to->signs += from.signs;
+}
+
+// Ends the line going on: its verdict, and its scores into the whole.
+void end_line(TextClues* clues) {
+  Page page = line_page(clues->line);
+  if (page == Page::Dos) {
+    if (clues->first_dos_line == 0)
+      clues->first_dos_line = clues->line_number;
+    clues->dos_line_letters += clues->line.page[0].letters;
+  } else if (page == Page::Win) {
+    if (clues->first_win_line == 0)
+      clues->first_win_line = clues->line_number;
+    clues->win_line_letters += clues->line.page[1].letters;
+  }
+  for (int p = 0; p < kScoredPages; ++p)
+    add_reading(&clues->whole.page[p], clues->line.page[p]);
+  clues->line = Readings();
+  ++clues->line_number;
 }
 
 // The usual decoder, restricted to what Unicode allows: no overlong
@@ -129,9 +159,15 @@ void read_utf8(Utf8Look* u, unsigned char c) {
   }
 }
 
-bool has_bom(const TextClues& clues) {
+bool has_utf8_bom(const TextClues& clues) {
   return clues.looked >= 3 && clues.head[0] == 0xEF && clues.head[1] == 0xBB &&
          clues.head[2] == 0xBF;
+}
+
+bool has_utf16_bom(const TextClues& clues) {
+  return clues.looked >= 2 &&
+         ((clues.head[0] == 0xFF && clues.head[1] == 0xFE) ||
+          (clues.head[0] == 0xFE && clues.head[1] == 0xFF));
 }
 
 // UTF-8 that no 866 or 1251 text forms by chance: every word of either
@@ -139,124 +175,170 @@ bool has_bom(const TextClues& clues) {
 // UTF-8 never holds.
 const uint32_t kUtf8Sequences = 6;
 
-// The reading of the code page a run would make, and of the one it reads.
-const Reading& target_reading(Direction direction, const TextClues& clues) {
-  return direction == Direction::DosToWin ? clues.win : clues.dos;
-}
-const Reading& source_reading(Direction direction, const TextClues& clues) {
-  return direction == Direction::DosToWin ? clues.dos : clues.win;
+bool utf8_so_far(const TextClues& clues) {
+  return !clues.utf8.broken && !clues.utf8_broken_later &&
+         (has_utf8_bom(clues) || clues.utf8.sequences > 0);
 }
 
-// Enough words, nearly all of them whole and in plain case.
-const uint32_t kPlainWords = 12;
-
-bool plain_words(const Reading& r) {
-  return r.words >= kPlainWords && r.mixed_case * 16 <= r.words &&
-         r.torn * 16 <= r.words;
+// What the rest of a text is watched for once the look is over.
+Watch watch_after_look(const TextClues& clues) {
+  if (utf8_so_far(clues))
+    return Watch::Utf8;
+  if (clues.first_dos_line != 0 && clues.first_win_line != 0)
+    return Watch::Nothing;  // mixed already
+  switch (best_reading(clues.whole, kTextMargin, kTextLetters)) {
+    case Page::Dos:
+      return Watch::WinLines;
+    case Page::Win:
+      return Watch::DosLines;
+    default:
+      return Watch::Nothing;
+  }
 }
 
-// Read in the wrong code page, Russian words tear apart or mix their
-// case: one word in eight spoilt is far more than any real text shows
-// read in its own.
-bool falls_apart(const Reading& r) {
-  return r.words < kPlainWords || (r.mixed_case + r.torn) * 8 >= r.words;
-}
-
-// The text read in the target code page is plain Cyrillic, and read in
-// the code page the run reads it falls apart: only the target code page
-// joins its letters into words.
-bool reads_as_target(Direction direction, const TextClues& clues) {
-  return plain_words(target_reading(direction, clues)) &&
-         falls_apart(source_reading(direction, clues));
-}
-
-// The row only the target code page fills with common letters (р-я in
-// 1251, а-п in 866: about a third and two thirds of a Russian text's
-// small letters) against the same row of the other code page, over the
-// whole text: a text that mixes the two, also past the part looked at,
-// is no candidate.
-bool rows_fit_target(Direction direction, const TextClues& clues) {
-  bool to_win = direction == Direction::DosToWin;
-  uint64_t target_row = to_win ? clues.row_f : clues.row_a;
-  uint64_t source_row = to_win ? clues.row_a : clues.row_f;
-  bool source_part = to_win ? clues.part_of_a : clues.part_of_f;
-  return source_row * 4 <= target_row && !source_part;
-}
-
-// Whether a verdict other than "recode" may still come.  For a text in
-// the code page the run reads, both are ruled out within its first few
-// hundred bytes: its first Cyrillic word breaks UTF-8, and read in the
-// target code page its words tear apart from the start.  A text that
-// begins so and turns plain later is no plain text either.
-bool still_possible(Direction direction, const TextClues& clues) {
-  if (!clues.utf8.broken && !clues.utf8_pair_seen)
-    return true;
-  const Reading& target = target_reading(direction, clues);
-  uint32_t spoilt = target.mixed_case + target.torn;
-  return spoilt < 16 || spoilt * 16 <= target.words;
+// Scores the line around data[at] alone; returns where it ends.
+size_t check_line(TextClues* clues, const unsigned char* data, size_t size,
+                  size_t at, uint64_t line_feeds) {
+  size_t start = at;
+  while (start > 0 && data[start - 1] != '\n')
+    --start;
+  size_t end = at;
+  while (end < size && data[end] != '\n')
+    ++end;
+  Readings line;
+  bool idle = true;
+  for (size_t i = start; i < end; ++i) {
+    unsigned char c = data[i];
+    if (c < 0x80 && idle)
+      continue;
+    idle = c < 0x80;
+    read_byte(&line, c, i > start && data[i - 1] == c);
+  }
+  Page wanted = clues->watch == Watch::DosLines ? Page::Dos : Page::Win;
+  if (line_page(line) == wanted) {
+    uint64_t number = line_feeds + 1;
+    for (size_t i = 0; i < start; ++i)
+      number += data[i] == '\n';
+    clues->watched_line = number;
+    clues->watch = Watch::Nothing;
+  }
+  return end;
 }
 
 }  // namespace
 
-void look_at_text(Direction direction, TextClues* clues,
-                  const unsigned char* data, size_t size, uint64_t offset) {
-  if (offset >= kLookSize || !clues->open)
+void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
+                  uint64_t offset) {
+  if (offset >= kLookSize)
     return;
   uint64_t left = kLookSize - offset;
   size_t n = size < left ? size : static_cast<size_t>(left);
-  const ClassTables& tables = class_tables();
-  size_t i = 0;
-  for (; i < 3 && offset + i < 3 && i < n; ++i)
+  for (size_t i = 0; i < n && offset + i < sizeof clues->head; ++i)
     clues->head[offset + i] = data[i];
-  i = 0;
-  while (i < n) {
-    // Checked at the same places of the text however it comes in blocks.
-    uint64_t at = offset + i;
-    size_t step_end =
-        static_cast<size_t>((at / kLookStep + 1) * kLookStep - offset);
-    size_t end = step_end < n ? step_end : n;
-    for (; i < end; ++i) {
-      unsigned char c = data[i];
-      // ASCII after ASCII changes nothing: the common case runs fast.
-      if (c < 0x80 && clues->idle)
-        continue;
-      clues->idle = c < 0x80;
-      if (!clues->utf8.broken)
-        read_utf8(&clues->utf8, c);
-      read_byte(&clues->dos, tables.dos[c]);
-      read_byte(&clues->win, tables.win[c]);
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = data[i];
+    // ASCII after ASCII changes nothing but the lines: the common case
+    // runs fast.
+    if (c < 0x80 && clues->idle) {
+      if (c == '\n')
+        end_line(clues);
+      continue;
     }
-    if (end == step_end && !still_possible(direction, *clues)) {
-      // Nothing but "recode" is left: the rest runs without judgement.
-      clues->looked = offset + end;
-      clues->open = false;
-      return;
-    }
+    clues->idle = c < 0x80;
+    if (!clues->utf8.broken)
+      read_utf8(&clues->utf8, c);
+    read_byte(&clues->line, c, c == clues->previous_byte);
+    clues->previous_byte = c;
+    if (c == '\n')
+      end_line(clues);
   }
   clues->looked = offset + n;
   if (clues->looked == kLookSize) {
-    // The look is over: from here on only a candidate is counted.
-    bool utf8 = !clues->utf8.broken && !clues->utf8_pair_seen &&
-                (has_bom(*clues) || clues->utf8.sequences > 0);
-    clues->open = utf8 || reads_as_target(direction, *clues);
+    // The part of a line the look ends in counts as a line.
+    end_line(clues);
+    clues->watch = watch_after_look(*clues);
   }
 }
 
-Verdict judge_text(Direction direction, const TextClues& clues, uint64_t size,
-                   unsigned char last) {
-  if (!clues.open || size == 0)
-    return Verdict::Recode;
-  // A word that the text ends in is a word too, and so is its last window.
+void watch_text(TextClues* clues, const unsigned char* data, size_t size,
+                uint64_t offset, uint64_t line_feeds, unsigned char previous,
+                FindSuspect find) {
+  size_t i = offset >= kLookSize ? 0 : static_cast<size_t>(kLookSize - offset);
+  while (i < size && clues->watch != Watch::Nothing) {
+    i += find(clues->watch, data + i, size - i, i > 0 ? data[i - 1] : previous);
+    if (i >= size)
+      break;
+    if (clues->watch == Watch::Utf8) {
+      clues->utf8_broken_later = true;
+      clues->watch = Watch::Nothing;
+      break;
+    }
+    i = check_line(clues, data, size, i, line_feeds) + 1;
+  }
+}
+
+Judgement judge_text(const TextClues& clues, uint64_t size,
+                     unsigned char last) {
+  Judgement j;
+  if (size == 0)
+    return j;
   TextClues ended = clues;
-  end_word(&ended.dos);
-  end_word(&ended.win);
-  end_row_window(&ended);
+  if (ended.looked < kLookSize)
+    end_line(&ended);  // the last line, without a line feed
+  if (has_utf16_bom(ended)) {
+    j.page = Page::Utf16;
+    return j;
+  }
   bool whole = size <= kLookSize;
   bool utf8_complete = whole ? ended.utf8.pending == 0 : last < 0xC0;
-  if (utf8_complete && !ended.utf8.broken && !ended.utf8_pair_seen &&
-      (has_bom(ended) || ended.utf8.sequences >= kUtf8Sequences))
-    return Verdict::Utf8;
-  if (reads_as_target(direction, ended) && rows_fit_target(direction, ended))
-    return Verdict::AlreadyTarget;
-  return Verdict::Recode;
+  if (utf8_complete && utf8_so_far(ended) &&
+      (has_utf8_bom(ended) || ended.utf8.sequences >= kUtf8Sequences)) {
+    j.page = Page::Utf8;
+    return j;
+  }
+  j.page = best_reading(ended.whole, kTextMargin, kTextLetters);
+  if (j.page == Page::Koi8 && ended.whole.page[2].letters < kKoi8Letters)
+    j.page = Page::Unknown;
+  if (j.page != Page::Dos && j.page != Page::Win && ended.first_dos_line != 0 &&
+      ended.first_win_line != 0) {
+    // Lines in both, and no verdict on the whole: the code page of fewer
+    // letters is the odd one out.
+    bool more_dos = ended.dos_line_letters > ended.win_line_letters ||
+                    (ended.dos_line_letters == ended.win_line_letters &&
+                     ended.first_dos_line < ended.first_win_line);
+    j.page = more_dos ? Page::Dos : Page::Win;
+  }
+  uint64_t other_line = 0;
+  if (j.page == Page::Dos)
+    other_line = ended.first_win_line;
+  else if (j.page == Page::Win)
+    other_line = ended.first_dos_line;
+  if (other_line == 0 && (j.page == Page::Dos || j.page == Page::Win))
+    other_line = ended.watched_line;
+  if (other_line != 0) {
+    j.other_line = other_line;
+    j.other_page = j.page == Page::Dos ? Page::Win : Page::Dos;
+  }
+  return j;
+}
+
+bool looks_utf16(const TextClues& clues) {
+  if (has_utf16_bom(clues))
+    return true;
+  // Without the mark: every other byte is the high half of a character,
+  // 0x00 for ASCII and 0x04 for Cyrillic, some of them 0x00, and no low
+  // half is.
+  uint64_t n =
+      clues.looked < sizeof clues.head ? clues.looked : sizeof clues.head;
+  n &= ~uint64_t{1};
+  if (n < 4)
+    return false;
+  bool high_halves[2] = {true, true}, nul[2] = {false, false};
+  for (uint64_t i = 0; i < n; ++i) {
+    unsigned char c = clues.head[i];
+    high_halves[i % 2] = high_halves[i % 2] && (c == 0x00 || c == 0x04);
+    nul[i % 2] = nul[i % 2] || c == 0;
+  }
+  return (high_halves[0] && nul[0] && !nul[1]) ||
+         (high_halves[1] && nul[1] && !nul[0]);
 }

@@ -1,52 +1,60 @@
-// Judging what a text really is, so that a run never recodes a text that
-// is already in the code page it would make, nor a UTF-8 text.
+// Judging which code page a text is in, so that a run recodes a text only
+// from the code page it really is in, and refuses what it cannot recode.
 //
-// A wrong "already recoded" leaves a file unconverted without a word, so
-// a verdict other than "recode" needs overwhelming evidence; anything less
-// is recoded as it always was.  The clues are gathered while the recoding
-// pass reads the text anyway:
+// The letters tell: read in its own code page a Cyrillic text joins its
+// letters into the pairs of Russian, Ukrainian and Bulgarian words; read in
+// another it makes pairs no language has, mixes the case inside words and
+// puts signs between letters.  Each pair of bytes is scored in 866, 1251
+// and KOI8-R by how often its two letters follow each other in real texts
+// (letter_pairs.inc, made by data/letter-pairs/make-table.py), and the
+// code page whose reading scores best by a clear margin is the verdict;
+// without a clear margin the verdict is "cannot tell".
 //
-// - the first kLookSize bytes are looked at one by one: are they valid
-//   UTF-8, and how do their letters join into words when read in 866 and
-//   when read in 1251 (a reading that is wrong tears words apart and mixes
-//   upper and lower case inside them);
-// - while a verdict other than "recode" is still possible, the vector
-//   loops also count, over the whole text and in each window of
-//   kRowWindow bytes of it, the bytes of the row each code page alone
-//   fills with common letters (0xA0-0xAF: 866 а-п; 0xF0-0xFF: 1251 р-я),
-//   and look for byte pairs that UTF-8 never holds.  Once the
-//   look has ruled both out (as it does for a text in the code page the
-//   run reads), the loops run as they would without any judgement.
+// The clues are gathered while the recoding pass reads the text anyway:
+//
+// - the first kLookSize bytes are looked at one by one: the scores of the
+//   whole part and of every line, and whether the bytes are valid UTF-8;
+// - past them, a vector loop watches the rest for byte pairs typical of
+//   the other code page (or, for a UTF-8 text, pairs UTF-8 never holds),
+//   and only a line holding one is scored, one byte at a time.
 #ifndef KIRTRAN_CONVERT_JUDGE_H_
 #define KIRTRAN_CONVERT_JUDGE_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "convert/codepage.h"
-
-// The bytes looked at one by one, at most; every kLookStep bytes the look
-// ends early when only "recode" is left.
+// The bytes looked at one by one, at most.
 const uint64_t kLookSize = 64 * 1024;
-const uint64_t kLookStep = 128;
 
-// The rows are counted in windows of this many bytes at fixed places of
-// the text (0, kRowWindow, ...), whatever blocks it comes in: a part in
-// the other code page of a few lines fills one whole window or more.
-const uint64_t kRowWindow = 1024;
+// The code pages a text may be judged to be in.
+enum class Page {
+  Unknown,  // cannot tell: too few letters, or no reading clearly best
+  Dos,      // 866
+  Win,      // 1251
+  Koi8,     // KOI8-R
+  Utf8,
+  Utf16,  // a byte order mark
+};
 
-// How the letters join into words when the bytes are read in one code
-// page.  A word is a run of two letters or more of that code page.
+// The code pages scored letter by letter, in the order of the tables.
+const int kScoredPages = 3;  // Dos, Win, Koi8
+
+// The class of a blank or a sign (letter_pairs.inc): what comes before a
+// text.
+const unsigned char kBoundaryClass = 38;
+
+// How the bytes read in one code page score, letter pair by letter pair.
 struct Reading {
+  int64_t score = 0;  // sixteenths of a bit; higher is likelier
   uint32_t letters = 0;
-  uint32_t words = 0;
-  uint32_t mixed_case = 0;  // words neither lower, Capitalised nor UPPER
-  uint32_t torn = 0;        // a high byte that is no letter between letters
-  // The run of letters going on, and what came just before.
-  uint32_t run = 0;
-  uint32_t run_upper = 0;
-  bool run_starts_upper = false;
-  bool junk_after_letter = false;
+  uint32_t signs = 0;  // above ASCII and no letter, a repeated one aside
+  unsigned char previous = kBoundaryClass;  // class of the byte before
+  bool previous_lower = false;
+};
+
+// The readings of one stretch of text in each scored code page.
+struct Readings {
+  Reading page[kScoredPages];
 };
 
 struct Utf8Look {
@@ -56,60 +64,92 @@ struct Utf8Look {
   bool broken = false;
 };
 
-struct TextClues {
-  uint64_t looked = 0;
-  unsigned char head[3] = {};  // for the byte order mark
-  bool idle = true;            // the last byte looked at was ASCII
-  Utf8Look utf8;
-  Reading dos, win;
-  // Whether a verdict other than "recode" is still possible; while it is,
-  // the vector loops gather the counts below.
-  bool open = true;
-  uint64_t row_a = 0;                   // bytes 0xA0-0xAF in the windows ended
-  uint64_t row_f = 0;                   // bytes 0xF0-0xFF in the windows ended
-  uint64_t window_a = 0, window_f = 0;  // the same in the window going on
-  // A window where one of the rows clearly outweighs the other: a part of
-  // the text in that code page.
-  bool part_of_a = false, part_of_f = false;
-  bool utf8_pair_seen = false;  // two bytes in a row that UTF-8 never holds
+// What is watched for past the look.
+enum class Watch {
+  Nothing,
+  DosLines,  // lines in 866 in a text in 1251
+  WinLines,  // lines in 1251 in a text in 866
+  Utf8,      // bytes that break UTF-8
 };
 
-enum class Verdict {
-  Recode,         // what every run did before: the text is recoded
-  Utf8,           // a UTF-8 text: refused
-  AlreadyTarget,  // already in the code page the run would make
+struct TextClues {
+  uint64_t looked = 0;
+  unsigned char head[64] = {};      // the first bytes: byte order marks, UTF-16
+  bool idle = true;                 // the last byte looked at was ASCII
+  unsigned char previous_byte = 0;  // the last byte above ASCII
+  Utf8Look utf8;
+  Readings whole;  // everything looked at
+  Readings line;   // the line going on
+  uint64_t line_number = 1;
+  // The first line of 20 letters or more that reads clearly in 866 (in
+  // 1251), and the letters of all such lines.
+  uint64_t first_dos_line = 0, first_win_line = 0;
+  uint64_t dos_line_letters = 0, win_line_letters = 0;
+  // Past the look.
+  Watch watch = Watch::Nothing;
+  uint64_t watched_line = 0;  // a line found in the other code page
+  bool utf8_broken_later = false;
+};
+
+// The verdict on a whole text.
+struct Judgement {
+  Page page = Page::Unknown;
+  // A mixed text: the first line (from 1) in the code page other than the
+  // rest's, which is `page`.
+  uint64_t other_line = 0;
+  Page other_page = Page::Unknown;
 };
 
 // Looks at the part of `data` that lies in the first kLookSize bytes of
-// the text, `offset` being where `data` starts; at the end of that part
-// closes the clues when no verdict but "recode" is left.  Called before
-// the block is recoded.
-void look_at_text(Direction direction, TextClues* clues,
-                  const unsigned char* data, size_t size, uint64_t offset);
+// the text, `offset` being where `data` starts; at the end of the look
+// chooses what the rest is watched for.  Called before the block is
+// recoded.
+void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
+                  uint64_t offset);
 
-// Adds counts of the two rows to the window going on.
-inline void count_rows(TextClues* clues, uint64_t row_a, uint64_t row_f) {
-  clues->window_a += row_a;
-  clues->window_f += row_f;
-}
+// Watches the part of `data` past the look, before it is recoded;
+// `line_feeds` counts the line feeds before `data`, `previous` is the byte
+// before it.  `find` is the vector loop that finds the next suspect pair
+// (block.cc).
+typedef size_t (*FindSuspect)(Watch watch, const unsigned char* data,
+                              size_t size, unsigned char previous);
+void watch_text(TextClues* clues, const unsigned char* data, size_t size,
+                uint64_t offset, uint64_t line_feeds, unsigned char previous,
+                FindSuspect find);
 
-// Ends the window going on: the text has reached a multiple of
-// kRowWindow bytes.  Inline, as the vector loops call it every window: a
-// call there would cost them their registers.
-inline void end_row_window(TextClues* clues) {
-  uint64_t a = clues->window_a, f = clues->window_f;
-  clues->row_a += a;
-  clues->row_f += f;
-  // A part in the other code page is seen even where the rest of a long
-  // text outweighs it; 64 letters or more make a part, not a stray sign.
-  clues->part_of_a = clues->part_of_a || (a >= 64 && a > f * 2);
-  clues->part_of_f = clues->part_of_f || (f >= 64 && f > a * 2);
-  clues->window_a = 0;
-  clues->window_f = 0;
+// Whether the pair of bytes `previous`, `c` is what `watch` looks for: the
+// byte-by-byte reference of the vector loops.
+inline bool suspect_pair(Watch watch, unsigned char previous, unsigned char c) {
+  switch (watch) {
+    case Watch::DosLines:
+      // 866 а-п and capitals, next to each other: 1251 has no such pair
+      // but of signs (a no-break space is left out: 1251 sets it before
+      // dashes and quotes).
+      return previous >= 0x80 && previous <= 0xAF && previous != 0xA0 &&
+             c >= 0x80 && c <= 0xAF && c != 0xA0;
+    case Watch::WinLines:
+      // Two 1251 small letters, one of them р-я, where 866 has р-я and
+      // Ё-ў, and only Ё-ў next to р-я is a common pair of 866 (ёт, щё):
+      // ш-я (0xF8-0xFF, signs in 866) next to a small letter, or two of
+      // р-ч (0xF0-0xF7) in a row.
+      return previous >= 0xE0 && c >= 0xE0 &&
+             (previous >= 0xF8 || c >= 0xF8 || (previous >= 0xF0 && c >= 0xF0));
+    case Watch::Utf8: {
+      // A continuation byte after anything but a leading byte or a
+      // continuation, or a leading byte followed by no continuation.
+      bool cont = (c & 0xC0) == 0x80;
+      return (cont && previous < 0x80) || (previous >= 0xC0 && !cont);
+    }
+    case Watch::Nothing:
+      break;
+  }
+  return false;
 }
 
 // The verdict on a whole text of `size` bytes whose last byte is `last`.
-Verdict judge_text(Direction direction, const TextClues& clues, uint64_t size,
-                   unsigned char last);
+Judgement judge_text(const TextClues& clues, uint64_t size, unsigned char last);
+
+// Whether the first bytes of a text that holds a NUL show UTF-16.
+bool looks_utf16(const TextClues& clues);
 
 #endif  // KIRTRAN_CONVERT_JUDGE_H_

@@ -9,8 +9,8 @@
 
 namespace {
 
-// The tests' texts are written in UTF-8: 866 by iconv, 1251 as the
-// program itself makes it from 866.
+// The tests' texts are written in UTF-8: 866 and KOI8-R by iconv, 1251 as
+// the program itself makes it from 866.
 std::string dos(const std::string& utf8) {
   return cp866_from_utf8(utf8);
 }
@@ -20,6 +20,9 @@ std::string win(const std::string& utf8) {
   for (char& c : out)
     c = static_cast<char>(table[static_cast<unsigned char>(c)]);
   return out;
+}
+std::string koi8(const std::string& utf8) {
+  return koi8r_from_utf8(utf8);
 }
 
 // 118 letters.
@@ -35,26 +38,23 @@ std::string times(const std::string& s, size_t n) {
 }
 
 // The verdict on `bytes` fed in blocks of `block` bytes, as the pass
-// feeds them.
-Verdict judge(Direction direction, std::string bytes, size_t block = 65536) {
+// feeds them; the direction does not matter to it.
+Judgement judge(std::string bytes, size_t block = 65536) {
   TextScan scan;
   auto* data = reinterpret_cast<unsigned char*>(&bytes[0]);
   for (size_t at = 0; at < bytes.size(); at += block) {
     size_t n = bytes.size() - at < block ? bytes.size() - at : block;
-    if (!recode_block(direction, &scan, data + at, n))
+    if (!recode_block(Direction::DosToWin, &scan, data + at, n))
       ADD_FAILURE() << "not text by the rules";
   }
-  return judge_scan(direction, scan);
+  return judge_scan(scan);
 }
-
-const Direction kToWin = Direction::DosToWin;
-const Direction kToDos = Direction::WinToDos;
 
 struct JudgeCase {
   const char* name;
-  Direction direction;
   std::string bytes;
-  Verdict verdict;
+  Page page;
+  uint64_t other_line;
 };
 
 std::string every_high_byte() {
@@ -66,142 +66,149 @@ std::string every_high_byte() {
   return s;
 }
 
+const std::string kLine = "Привет, мир! Как дела?\r\n";  // 15 letters
+// A 1251 text as word processors set it: no-break spaces after short
+// words and before dashes (~), angle quotes (< >), long dashes (-).
+std::string typeset(const std::string& utf8) {
+  std::string out = win(utf8);
+  for (char& c : out) {
+    if (c == '~')
+      c = '\xa0';
+    else if (c == '<')
+      c = '\xab';
+    else if (c == '>')
+      c = '\xbb';
+    else if (c == '-')
+      c = '\x97';
+  }
+  return out;
+}
+
 const JudgeCase kCases[] = {
-    // The text in the code page the run reads: recoded.
-    {"866 prose, to 1251", kToWin, dos(kProse), Verdict::Recode},
-    {"1251 prose, to 866", kToDos, win(kProse), Verdict::Recode},
-    // Recoded once already.
-    {"1251 prose, to 1251", kToWin, win(kProse), Verdict::AlreadyTarget},
-    {"866 prose, to 866", kToDos, dos(kProse), Verdict::AlreadyTarget},
-    // Too short for overwhelming evidence.
-    {"a short 1251 line, to 1251", kToWin, win("Привет, мир! Как дела?\r\n"),
-     Verdict::Recode},
-    {"a short 866 line, to 866", kToDos, dos("Привет, мир! Как дела?\r\n"),
-     Verdict::Recode},
-    // Letters both code pages read as small letters (1251 а-п are 866 р-я).
-    {"1251 words of а-п only, to 866", kToDos,
-     win(times("он видел его дом и окно; ", 12)), Verdict::Recode},
-    // Text mixing both code pages, line by line.
-    {"866 and 1251 lines, to 1251", kToWin, times(dos(kProse) + win(kProse), 4),
-     Verdict::Recode},
-    {"866 and 1251 lines, to 866", kToDos, times(dos(kProse) + win(kProse), 4),
-     Verdict::Recode},
-    // A code-page table holding every byte, and one made bigger.
-    {"every high byte, to 1251", kToWin, every_high_byte(), Verdict::Recode},
-    {"every high byte, to 866", kToDos, every_high_byte(), Verdict::Recode},
-    {"every high byte within 1251 prose", kToWin,
-     win(kProse) + every_high_byte() + win(kProse), Verdict::Recode},
-    // Pseudographics of 866 whose signs stand where 1251 has р-я.
-    {"866 signs and frames, to 1251", kToWin,
-     times("\xfe \xfe \xf8 \xf9\xf9 \xfb\xfa \xb3\xc4\xc4\xda \xdb\xdb\r\n",
-           20),
-     Verdict::Recode},
-    // UTF-8.
-    {"UTF-8 prose, to 1251", kToWin, kProse, Verdict::Utf8},
-    {"UTF-8 prose, to 866", kToDos, kProse, Verdict::Utf8},
-    {"UTF-8 with a byte order mark", kToWin,
+    {"866 prose", dos(kProse), Page::Dos, 0},
+    {"1251 prose", win(kProse), Page::Win, 0},
+    {"KOI8-R prose", koi8(kProse), Page::Koi8, 0},
+    {"UTF-8 prose", kProse, Page::Utf8, 0},
+    // One short line is enough.
+    {"a short 866 line", dos(kLine), Page::Dos, 0},
+    {"a short 1251 line", win(kLine), Page::Win, 0},
+    {"a short KOI8-R line", koi8(kLine), Page::Koi8, 0},
+    {"a heading in capitals, 866", dos("РАЗРЕШЕНИЕ ЗАВИСИМОСТЕЙ\r\n"),
+     Page::Dos, 0},
+    {"a heading in capitals, 1251", win("РАЗРЕШЕНИЕ ЗАВИСИМОСТЕЙ\r\n"),
+     Page::Win, 0},
+    {"no-break spaces and quotes, 1251",
+     typeset("Он~сказал: <Я~приду завтра>~- и~ушёл.\r\n"), Page::Win, 0},
+    {"Ukrainian, 1251", win("Їжак і її ґанок, ще раз.\r\n"), Page::Win, 0},
+    // Too little to tell: recoded, as ever.
+    {"two letters", dos("Да\r\n"), Page::Unknown, 0},
+    {"ASCII", "Hello, world.\r\n", Page::Unknown, 0},
+    {"every high byte", every_high_byte(), Page::Unknown, 0},
+    {"866 frames alone", times("\xc9\xcd\xcd\xcd\xbb  \xb3 \xc4\xc4\r\n", 5),
+     Page::Unknown, 0},
+    // A line of 20 letters or more in the other code page.
+    {"1251 with an 866 line", win(kProse) + dos(kProse) + win(kProse),
+     Page::Win, 3},
+    {"866 with a 1251 line", times(dos(kProse), 3) + win(kProse), Page::Dos, 7},
+    // A line shorter than that is no evidence of another code page.
+    {"1251 with a short 866 line", win(kProse) + dos("Да, конечно.\r\n"),
+     Page::Win, 0},
+    {"UTF-8 with a byte order mark",
      "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\r\n",
-     Verdict::Utf8},
-    {"ten UTF-8 letters", kToDos, "Мама мыла раму.\r\n", Verdict::Utf8},
-    {"ASCII is plain text", kToWin, "Hello, world.\r\n", Verdict::Recode},
-    {"UTF-8 cut inside its last letter", kToWin,
-     std::string(kProse, 0, kProse.size() - 3) + "\xd0", Verdict::Recode},
-    {"UTF-8 with one 1251 word", kToWin, kProse + win("слово\r\n"),
-     Verdict::Recode},
-    {"UTF-8 with one overlong form", kToWin, kProse + "\xc0\xaf\r\n" + kProse,
-     Verdict::Recode},
+     Page::Utf8, 0},
+    {"UTF-16 with a byte order mark", "\xff\xfe\x1f\x04\x40\x04", Page::Utf16,
+     0},
+    {"UTF-8 cut inside its last letter",
+     std::string(kProse, 0, kProse.size() - 3) + "\xd0", Page::Unknown, 0},
+    {"UTF-8 with one overlong form", kProse + "\xc0\xaf\r\n" + kProse,
+     Page::Unknown, 0},
 };
 
 TEST(JudgeTest, Verdicts) {
   for (const JudgeCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.verdict, judge(c.direction, c.bytes));
     // The blocks the text comes in never change the verdict.
-    for (size_t block : {1, 7, 64}) {
-      EXPECT_EQ(c.verdict, judge(c.direction, c.bytes, block))
-          << "blocks of " << block;
+    for (size_t block : {65536, 1, 7, 64}) {
+      Judgement j = judge(c.bytes, block);
+      EXPECT_EQ(c.page, j.page) << "blocks of " << block;
+      EXPECT_EQ(c.other_line, j.other_line) << "blocks of " << block;
     }
   }
 }
 
-// Past the part looked at one by one, the vector loops keep counting a
-// text that is still a candidate.
-TEST(JudgeTest, TheWholeTextCounts) {
-  std::string win_text = times(win(kProse), 2000);
-  std::string utf8_text = times(kProse, 1000);
-  ASSERT_GT(win_text.size(), 2 * kLookSize);
-  ASSERT_GT(utf8_text.size(), 2 * kLookSize);
-  EXPECT_EQ(Verdict::AlreadyTarget, judge(kToWin, win_text));
-  EXPECT_EQ(Verdict::Utf8, judge(kToWin, utf8_text));
-  // Another code page, or bytes UTF-8 never holds, after the look.
-  EXPECT_EQ(Verdict::Recode, judge(kToWin, win_text + times(dos(kProse), 300)));
-  EXPECT_EQ(Verdict::Recode,
-            judge(kToDos, times(dos(kProse), 2000) + times(win(kProse), 300)));
-  EXPECT_EQ(Verdict::Recode, judge(kToWin, utf8_text + win("ёж\r\n")));
-  EXPECT_EQ(Verdict::Recode, judge(kToWin, utf8_text + "\xd0"));
-  // A long text in the code page the run reads is recoded.
-  EXPECT_EQ(Verdict::Recode, judge(kToWin, times(dos(kProse), 2000)));
-  EXPECT_EQ(Verdict::Recode, judge(kToDos, win_text));
-}
-
-// A part of a few lines in the other code page, anywhere in a long text:
-// around the end of the look, around and across a read block's end, far
-// past both.  Such a text is recoded as it always was, and the same
-// whatever blocks it comes in.
-TEST(JudgeTest, APartInTheOtherCodePageAnywhere) {
+// A line in the other code page anywhere in a long text: around the end
+// of the look, around and across a read block's end, far past both, in
+// blocks of any size.
+TEST(JudgeTest, ALineInTheOtherCodePageAnywhere) {
   struct Mix {
     const char* name;
-    Direction direction;
-    std::string plain, part;
+    std::string plain, line;
+    Page page, other;
   };
+  const std::string kOther = "Строка в другой кодовой странице, вот она.\r\n";
   const Mix kMixes[] = {
-      {"1251 with 866, to 1251", kToWin, times(win(kProse), 2000),
-       times(dos(kProse), 24)},
-      {"866 with 1251, to 866", kToDos, times(dos(kProse), 2000),
-       times(win(kProse), 24)},
+      {"1251 with 866", times(win(kProse), 1500), dos(kOther), Page::Win,
+       Page::Dos},
+      {"866 with 1251", times(dos(kProse), 1500), win(kOther), Page::Dos,
+       Page::Win},
   };
-  const uint64_t kAt[] = {5000,
-                          kLookSize - 3000,
-                          kLookSize - 1500,
-                          kLookSize - 1,
-                          kLookSize,
-                          kLookSize + 1,
-                          70002,
-                          2 * kLookSize - 1500,
-                          200001};
+  const uint64_t kAt[] = {
+      5000,  kLookSize - 3000,   kLookSize - 40, kLookSize, kLookSize + 1,
+      70002, 2 * kLookSize - 20, 150001};
   for (const Mix& mix : kMixes) {
     SCOPED_TRACE(mix.name);
-    ASSERT_EQ(Verdict::AlreadyTarget, judge(mix.direction, mix.plain));
+    Judgement plain = judge(mix.plain);
+    ASSERT_EQ(mix.page, plain.page);
+    ASSERT_EQ(0u, plain.other_line);
     for (uint64_t at : kAt) {
-      SCOPED_TRACE("the part at " + std::to_string(at));
-      // The part ends the text, or stands inside it, from the next line on.
-      std::string head = mix.plain.substr(0, at) + mix.part;
-      std::string inside =
-          head + mix.plain.substr(mix.plain.find('\n', at) + 1);
-      for (const std::string& text : {head, inside}) {
-        for (size_t block : {65536, 7, 4099}) {
-          EXPECT_EQ(Verdict::Recode, judge(mix.direction, text, block))
-              << "blocks of " << block << ", " << text.size() << " bytes";
-        }
+      size_t start = mix.plain.find('\n', at) + 1;
+      uint64_t line = 1;  // the line put in
+      for (size_t i = 0; i < start; ++i)
+        line += mix.plain[i] == '\n';
+      std::string text =
+          mix.plain.substr(0, start) + mix.line + mix.plain.substr(start);
+      SCOPED_TRACE("the line at " + std::to_string(start));
+      for (size_t block : {65536, 4099, 1000}) {
+        Judgement j = judge(text, block);
+        EXPECT_EQ(mix.page, j.page) << "blocks of " << block;
+        EXPECT_EQ(mix.other, j.other_page) << "blocks of " << block;
+        EXPECT_EQ(line, j.other_line) << "blocks of " << block;
       }
     }
   }
 }
 
-// Once the look has ruled every other verdict out, within its first few
-// hundred bytes, the loops count no more: a text in the code page the run
-// reads costs next to nothing more.
-TEST(JudgeTest, TheLookClosesForTextToRecode) {
-  std::string text = times(dos(kProse), 2000);
-  TextScan scan;
-  auto* data = reinterpret_cast<unsigned char*>(&text[0]);
-  ASSERT_TRUE(recode_block(kToWin, &scan, data, kLookSize));
-  EXPECT_FALSE(scan.clues.open);
-  EXPECT_LT(scan.clues.looked, 1024u) << "the look went on too long";
-  uint64_t row_a = scan.clues.row_a;
-  ASSERT_TRUE(
-      recode_block(kToWin, &scan, data + kLookSize, text.size() - kLookSize));
-  EXPECT_EQ(row_a, scan.clues.row_a);
+// Past the look a UTF-8 text is watched for bytes UTF-8 never holds.
+TEST(JudgeTest, UTF8ToTheEnd) {
+  std::string utf8 = times(kProse, 1000);
+  ASSERT_GT(utf8.size(), 2 * kLookSize);
+  EXPECT_EQ(Page::Utf8, judge(utf8).page);
+  EXPECT_NE(Page::Utf8, judge(utf8 + win("ёж\r\n")).page);
+  EXPECT_NE(Page::Utf8, judge(utf8 + "\xd0").page);
+}
+
+// A text that breaks the rules with a NUL: UTF-16 by its pattern, or not.
+TEST(JudgeTest, LooksUtf16) {
+  struct Case {
+    std::string bytes;
+    bool utf16;
+  };
+  const Case kNul[] = {
+      {std::string("a\0b\0c\0\r\0\n\0", 10), true},
+      {std::string("\0a\0b\0c", 6), true},
+      {std::string("\x1f\x04\x40\x04\r\0\n\0", 8), true},
+      {std::string("abc\0def", 7), false},
+      {std::string("\0", 1), false},
+  };
+  for (const Case& c : kNul) {
+    std::string bytes = c.bytes;
+    TextScan scan;
+    EXPECT_FALSE(recode_block(Direction::DosToWin, &scan,
+                              reinterpret_cast<unsigned char*>(&bytes[0]),
+                              bytes.size()));
+    EXPECT_EQ(0, scan.bad_byte);
+    EXPECT_EQ(c.utf16, looks_utf16(scan.clues)) << c.bytes.size();
+  }
 }
 
 }  // namespace

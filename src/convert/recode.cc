@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/messages.h"
 #include "convert/block_writer.h"
 #include "convert/paths.h"
 #include "convert/temp_file.h"
@@ -11,6 +12,61 @@
 namespace {
 
 const unsigned char kEndOfFileMark = 0x1A;
+
+std::string line_reason(uint64_t line, const char* what) {
+  return text::kLine + std::to_string(line) + what;
+}
+
+// Why the text broke the rules, as scan noted it.
+std::string broken_rule(const TextScan& scan) {
+  switch (scan.bad_byte) {
+    case 0:
+      if (looks_utf16(scan.clues))
+        return std::string(text::kTextIn) + "UTF-16";
+      return line_reason(scan.bad_line, text::kNulByte);
+    case kEndOfFileMark:
+      return line_reason(scan.bad_line, text::kEofMarkInside);
+    default:
+      return line_reason(scan.bad_line, text::kLoneLineFeed);
+  }
+}
+
+Outcome not_supported(const RunOptions& options, const std::string& reason) {
+  return failed(ExitCode::FormatNotSupported, options.input_path, reason);
+}
+
+Outcome changed_while_read(const RunOptions& options) {
+  return not_supported(options, text::kChangedWhileRead);
+}
+
+const char* page_name(Page page) {
+  switch (page) {
+    case Page::Dos:
+      return "866";
+    case Page::Win:
+      return "1251";
+    case Page::Koi8:
+      return "KOI8-R";
+    case Page::Utf8:
+      return "UTF-8";
+    case Page::Utf16:
+      return "UTF-16";
+    case Page::Unknown:
+      break;
+  }
+  return "";
+}
+
+// The cause when a judgement refuses the text, or an empty string.
+std::string refusal(const Judgement& j) {
+  if (j.other_line != 0) {
+    return line_reason(j.other_line, text::kInCodePage) +
+           page_name(j.other_page) + text::kRestIn + page_name(j.page);
+  }
+  if (j.page == Page::Koi8 || j.page == Page::Utf8 || j.page == Page::Utf16)
+    return std::string(text::kTextIn) + page_name(j.page);
+  return std::string();
+}
 
 // One pass over the input: read a block, check and recode it (or, for a
 // text already recoded, check and judge a copy of it, so that the text
@@ -48,7 +104,7 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
       break;
     total += static_cast<uint64_t>(n);
     if (total > expected) {
-      outcome = failed(ExitCode::FormatNotSupported, options.input_path);
+      outcome = changed_while_read(options);
       break;
     }
     size_t size = static_cast<size_t>(n);
@@ -60,7 +116,7 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
       recoded = copy.get();
     }
     if (!recode_block(options.direction, scan, recoded, text_size)) {
-      outcome = failed(ExitCode::FormatNotSupported, options.input_path);
+      outcome = not_supported(options, broken_rule(*scan));
       break;
     }
     hand_over(&writer, size);
@@ -116,7 +172,7 @@ Outcome pass_into_temp(const RunOptions& options, bool recode,
   // The last check: a file that shrank while we read it is not what we
   // verified.
   if (outcome.code == ExitCode::Success && scan->bytes + end_mark != size)
-    outcome = failed(ExitCode::FormatNotSupported, options.input_path);
+    outcome = changed_while_read(options);
   // The end-of-file mark alone is no text.
   if (outcome.code == ExitCode::Success && scan->bytes == 0)
     outcome = failed(ExitCode::InputEmpty, options.input_path);
@@ -133,15 +189,18 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   if (outcome.code != ExitCode::Success)
     return outcome;
   recoded->line_count = line_count(scan);
-  switch (judge_scan(options.direction, scan)) {
-    case Verdict::Recode:
-      return passed();
-    case Verdict::Utf8:
-      discard_temp_file(recoded->temp_name, &recoded->temp);
-      return failed(ExitCode::FormatNotSupported, options.input_path);
-    case Verdict::AlreadyTarget:
-      break;
+  Judgement judgement = judge_scan(scan);
+  std::string reason = refusal(judgement);
+  if (!reason.empty()) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    return not_supported(options, reason);
   }
+  // A text in the code page the run reads, or one whose letters cannot
+  // tell, is recoded.
+  Page target =
+      options.direction == Direction::DosToWin ? Page::Win : Page::Dos;
+  if (judgement.page != target)
+    return passed();
   // Recoding it again would destroy the text: it stays as it is, and a
   // script run a second time does no harm.
   recoded->already_recoded = true;
@@ -159,9 +218,10 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   outcome = pass_into_temp(options, false, recoded, &copied);
   if (outcome.code != ExitCode::Success)
     return outcome;
-  if (judge_scan(options.direction, copied) != Verdict::AlreadyTarget) {
+  Judgement again = judge_scan(copied);
+  if (again.page != target || again.other_line != 0) {
     discard_temp_file(recoded->temp_name, &recoded->temp);
-    return failed(ExitCode::FormatNotSupported, options.input_path);
+    return changed_while_read(options);
   }
   recoded->line_count = line_count(copied);
   return passed();

@@ -27,8 +27,9 @@ struct RecodedFile {
 // Recodes the input into a new temporary file beside the output.
 // A text already in the code page the run would make is not recoded:
 // in place nothing is written, into another file it is copied unchanged.
-// Fails with 805, 803, 806, 807 or 804 (also for UTF-8 text); the input
-// is only read, and no temporary file is left behind on failure.
+// Fails with 805, 803, 806, 807 or 804 (also for UTF-8, UTF-16, KOI8-R
+// and mixed text, the cause in the outcome's reason); the input is only
+// read, and no temporary file is left behind on failure.
 Outcome recode_pass(const RunOptions& options, RecodedFile* recoded);
 
 // The time from the start tick to `now_tick` as the report shows it, in

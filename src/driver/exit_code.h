@@ -19,18 +19,21 @@ enum class ExitCode {
 };
 
 // What a stage hands back: success, or a failure with the path its
-// message quotes (empty for messages without one).
+// message quotes (empty for messages without one) and, where the message
+// alone does not tell it, the cause, shown on a line of its own.
 struct Outcome {
   ExitCode code;
   std::string path;
+  std::string reason;
 };
 
 inline Outcome passed() {
-  return Outcome{ExitCode::Success, std::string()};
+  return Outcome{ExitCode::Success, std::string(), std::string()};
 }
 
-inline Outcome failed(ExitCode code, const std::string& path = std::string()) {
-  return Outcome{code, path};
+inline Outcome failed(ExitCode code, const std::string& path = std::string(),
+                      const std::string& reason = std::string()) {
+  return Outcome{code, path, reason};
 }
 
 #endif  // KIRTRAN_DRIVER_EXIT_CODE_H_

@@ -39,6 +39,8 @@ ExitCode finish(const Console& console, const Outcome& outcome) {
       show(console,
            failure_message(console.palette, entry.before,
                            entry.quotes_path ? &path : nullptr, entry.after));
+      if (!outcome.reason.empty())
+        show(console, Message{{console.palette.error, outcome.reason + "\n"}});
     }
   }
   close_run(console);
