@@ -138,8 +138,9 @@ class SignalTest : public ::testing::Test {
       usleep(10 * 1000);
       temps = temp_files();
     }
-    if (windows_program() && sig == SIGINT &&
-        r.output.find(kSuccess) == std::string::npos &&
+    bool wine_interrupt = windows_program() && sig == SIGINT;
+    bool reported = r.output.find(kSuccess) != std::string::npos;
+    if (wine_interrupt && !reported &&
         (r.signal == SIGINT || r.exit_code == 0)) {
       // Before Wine or the program could take Ctrl-C: Unix's default, or
       // Wine's own handler, which ends the program with 0.  Nothing has
@@ -147,7 +148,11 @@ class SignalTest : public ::testing::Test {
       ++killed_old_;
       EXPECT_FALSE(changed) << moment;
       EXPECT_TRUE(temps.empty()) << moment << ": left " << temps[0];
-    } else if (r.exit_code == 0) {
+    } else if (r.exit_code == 0 ||
+               (wine_interrupt && reported && r.signal == SIGINT)) {
+      // Finished.  Under Wine also a run that has done its work and said
+      // so, then met SIGINT while Wine took the process down: Wine no
+      // longer turns it into Ctrl-C then, and Unix's default ends it.
       ++finished_;
       EXPECT_TRUE(changed) << moment << ": success, the file unchanged";
       EXPECT_EQ(success_text("a.txt", lines_, true), without_time(r.output))
