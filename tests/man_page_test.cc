@@ -171,7 +171,6 @@ TEST(ManPageTest, QuotesEveryMessage) {
       text::kTextIn + string("UTF-8"),
       text::kLine + string("N") + text::kNulByte,
       text::kLine + string("N") + text::kEofMarkInside,
-      text::kLine + string("N") + text::kLoneLineFeed,
       text::kChangedWhileRead,
   };
   for (const string& message : messages)

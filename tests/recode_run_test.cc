@@ -133,7 +133,6 @@ TEST_F(RecodeRunTest, TheQuestion) {
 
 TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
   dir_.write("empty.txt", "");
-  dir_.write("lf.txt", "one\ntwo\n");
   // Not "nul.txt": Windows takes that for its NUL device.
   dir_.write("zero.txt", std::string("a\r\nb\0c\r\n", 8));
   // One 0x1A as the last byte is the DOS end of the file; two are not.
@@ -147,9 +146,6 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
     std::string message;
   } cases[] = {
       {"empty.txt", 803, "Файл \"empty.txt\" пуст\n"},
-      {"lf.txt", 804,
-       "Формат файла \"lf.txt\" не поддерживается\n"
-       "Строка 1: перевод строки LF без CR\n"},
       {"zero.txt", 804,
        "Формат файла \"zero.txt\" не поддерживается\n"
        "Строка 2: нулевой байт\n"},
@@ -169,7 +165,34 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
       EXPECT_EQ("old", dir_.read("out.txt"));
     }
   }
-  EXPECT_EQ("one\ntwo\n", dir_.read("lf.txt"));
+}
+
+// A LF alone ends a line as a CR LF does, and stays as it is: no CR is
+// added, none taken away, in either direction, in place or not.
+TEST_F(RecodeRunTest, UnixLineEndsAreKept) {
+  const std::string dos = "\x8f\xe0\xa8\xa2\xa5\xe2\n\n\xac\xa8\xe0";
+  const std::string win = "\xcf\xf0\xe8\xe2\xe5\xf2\n\n\xec\xe8\xf0";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, output;
+    unsigned long lines;
+  } cases[] = {
+      {{"in.txt", "out.txt"}, dos, win, 3},
+      {{"/dos", "in.txt", "out.txt"}, win + "\n", dos + "\n", 3},
+      {{"/off", "in.txt"}, dos + "\r\n" + dos, win + "\r\n" + win, 6},
+      {{"/off", "/dos", "in.txt"}, "\n" + win + "\r\n", "\n" + dos + "\r\n", 4},
+  };
+  for (const Case& c : cases) {
+    const std::string& output = c.args.back();
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + output);
+    dir_.write("in.txt", c.input);
+    unlink("out.txt");
+    RunResult r = run(c.args);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(lines_report(output, c.lines)))
+        << r.output;
+    EXPECT_EQ(c.output, dir_.read(output));
+  }
 }
 
 // DOS editors and "copy con" end a text with one 0x1A: it is kept as it

@@ -382,7 +382,7 @@ std::string last_line(const std::string& output) {
 TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
   dir_.write("a.txt", k866);
   dir_.write("empty.txt", "");
-  dir_.write("lf.txt", "one\ntwo\n");
+  dir_.write("eof.txt", "one\r\n\x1a\x1a");
   dir_.write("ro.txt", "old");
   chmod("ro.txt", 0444);
   std::string big;
@@ -398,7 +398,7 @@ TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
       {"x y z", 801},
       {"missing.txt", 802},
       {"empty.txt", 803},
-      {"lf.txt", 804},
+      {"eof.txt", 804},
       {"NUL", 805},  // a device, not a file
       {"/off big.txt", 807, 4096},
       {"a.txt nodir\\b.txt", 808},

@@ -33,7 +33,6 @@ constexpr char kRestIn[] = ", остальной текст в ";
 constexpr char kTextIn[] = "Текст в кодировке ";
 constexpr char kNulByte[] = ": нулевой байт";
 constexpr char kEofMarkInside[] = ": байт 1A не в конце файла";
-constexpr char kLoneLineFeed[] = ": перевод строки LF без CR";
 constexpr char kChangedWhileRead[] = "Файл изменился во время чтения";
 
 constexpr char kReplaceFile[] = "Заменить файл ";

@@ -44,27 +44,21 @@ uint64_t sum_bytes(__m128i counts) {
 size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
                    unsigned char* data, size_t size, unsigned char* previous,
                    uint64_t* line_feeds) {
-  const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i eof = _mm_set1_epi8(0x1A);
   const __m128i zero = _mm_setzero_si128();
   const __m128i shift_a = _mm_set1_epi8(static_cast<char>(runs.a.shift));
   const __m128i shift_b = _mm_set1_epi8(static_cast<char>(runs.b.shift));
-  // The original bytes before each step, so a CR LF split between two
-  // steps is seen whole.
-  __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(*previous), 15);
+  // The original bytes of the last step: the last byte taken.
+  __m128i before = zero;
   __m128i counts = zero;
   int steps_counted = 0;
   size_t i = 0;
   for (; i + 16 <= size; i += 16) {
     auto* p = reinterpret_cast<__m128i*>(data + i);
     __m128i v = _mm_loadu_si128(p);
-    __m128i prior =
-        _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(before, 15));
     __m128i is_lf = _mm_cmpeq_epi8(v, lf);
-    __m128i bad = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, eof)),
-        _mm_andnot_si128(_mm_cmpeq_epi8(prior, cr), is_lf));
+    __m128i bad = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, eof));
     if (_mm_movemask_epi8(bad) != 0)
       break;
     counts = _mm_sub_epi8(counts, is_lf);
@@ -121,7 +115,6 @@ __attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {
 __attribute__((target("avx2"))) size_t recode_wide_avx2(
     const unsigned char* table, unsigned char* data, size_t size,
     unsigned char* previous, uint64_t* line_feeds) {
-  const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i eof = _mm256_set1_epi8(0x1A);
   const __m256i zero = _mm256_setzero_si256();
@@ -131,19 +124,16 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
     upper[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
         reinterpret_cast<const __m128i*>(table + 128 + 16 * k)));
   }
-  __m256i before = _mm256_insert_epi8(zero, static_cast<char>(*previous), 31);
+  __m256i before = zero;
   __m256i counts = zero;
   int steps_counted = 0;
   size_t i = 0;
   for (; i + 32 <= size; i += 32) {
     auto* p = reinterpret_cast<__m256i*>(data + i);
     __m256i v = _mm256_loadu_si256(p);
-    __m256i prior =
-        _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
     __m256i is_lf = _mm256_cmpeq_epi8(v, lf);
-    __m256i bad = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, eof)),
-        _mm256_andnot_si256(_mm256_cmpeq_epi8(prior, cr), is_lf));
+    __m256i bad =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, eof));
     if (_mm256_movemask_epi8(bad) != 0)
       break;
     counts = _mm256_sub_epi8(counts, is_lf);
@@ -205,25 +195,20 @@ recode_wide_avx512(const unsigned char* table, unsigned char* data, size_t size,
                    unsigned char* previous, uint64_t* line_feeds) {
   const __m512i upper_low = _mm512_loadu_si512(table + 128);
   const __m512i upper_high = _mm512_loadu_si512(table + 192);
-  const __m512i cr = _mm512_set1_epi8('\r');
   const __m512i lf = _mm512_set1_epi8('\n');
   const __m512i eof = _mm512_set1_epi8(0x1A);
   const __m512i zero = _mm512_setzero_si512();
-  uint64_t cr_before = *previous == '\r';
   unsigned char last = *previous;
   uint64_t count = 0;
   size_t i = 0;
   for (; i + 64 <= size; i += 64) {
     __m512i v = _mm512_loadu_si512(data + i);
-    uint64_t is_lf = _mm512_cmpeq_epi8_mask(v, lf);
-    uint64_t is_cr = _mm512_cmpeq_epi8_mask(v, cr);
-    uint64_t bad = _mm512_cmpeq_epi8_mask(v, zero) |
-                   _mm512_cmpeq_epi8_mask(v, eof) |
-                   (is_lf & ~((is_cr << 1) | cr_before));
+    uint64_t bad =
+        _mm512_cmpeq_epi8_mask(v, zero) | _mm512_cmpeq_epi8_mask(v, eof);
     if (bad != 0)
       break;
-    count += static_cast<uint64_t>(__builtin_popcountll(is_lf));
-    cr_before = is_cr >> 63;
+    count += static_cast<uint64_t>(
+        __builtin_popcountll(_mm512_cmpeq_epi8_mask(v, lf)));
     last = data[i + 63];
     // Bytes 0x80-0xFF index the table's upper half by their low seven
     // bits; ASCII keeps its own byte.
@@ -253,7 +238,7 @@ size_t recode_bytes(const unsigned char* table, unsigned char* data,
   for (; i < size; ++i) {
     unsigned char c = data[i];
     if (c <= 0x1A) {
-      if (c == 0 || c == 0x1A || (c == '\n' && *previous != '\r'))
+      if (c == 0 || c == 0x1A)
         break;
       *line_feeds += c == '\n';
     }
@@ -437,8 +422,7 @@ size_t find_suspect(Watch watch, const unsigned char* data, size_t size,
 // stopped, and the byte loop takes the rest.  Each checks and recodes
 // whole steps of its width, and stops only at a step that holds a byte
 // breaking the rules or where less than a step is left: on clean text it
-// takes every whole step, a CR LF split between two steps (or between this
-// block and the one before) included.  A tier that stopped early anyway
+// takes every whole step.  A tier that stopped early anyway
 // would give the same text, the narrower ones doing the rest, only slower:
 // the tests hold each tier alone to this (block_tiers.h).
 bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,

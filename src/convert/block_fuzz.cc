@@ -48,13 +48,12 @@ Input read_input(const uint8_t* data, size_t size) {
   return in;
 }
 
-// Where a text first breaks the rules (no NUL, no 0x1A, no LF without a
-// CR right before it), or its size when it holds none of them.
+// Where a text first breaks the rules (no NUL, no 0x1A; a LF alone is a
+// line end as one after a CR is), or its size when it holds neither.
 size_t first_bad_byte(const uint8_t* text, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     uint8_t c = text[i];
-    bool lone_lf = c == '\n' && (i == 0 || text[i - 1] != '\r');
-    if (c == 0x00 || c == 0x1A || lone_lf)
+    if (c == 0x00 || c == 0x1A)
       return i;
   }
   return size;

@@ -24,10 +24,8 @@ std::string broken_rule(const TextScan& scan) {
       if (looks_utf16(scan.clues))
         return std::string(text::kTextIn) + "UTF-16";
       return line_reason(scan.bad_line, text::kNulByte);
-    case kEndOfFileMark:
-      return line_reason(scan.bad_line, text::kEofMarkInside);
     default:
-      return line_reason(scan.bad_line, text::kLoneLineFeed);
+      return line_reason(scan.bad_line, text::kEofMarkInside);
   }
 }
 
