@@ -298,7 +298,8 @@ std::vector<FitTable> readme_tables() {
 }
 
 // Every row says what the conversion tables do, and together the rows
-// name every byte that does not come back when recoded back.
+// name every byte that does not come back when recoded back; they are the
+// bytes a run counts as replaced by look-alikes.
 void expect_tables_as_recoded(const std::vector<FitTable>& tables) {
   ASSERT_EQ(2u, tables.size());
   std::set<Direction> directions;
@@ -319,10 +320,13 @@ void expect_tables_as_recoded(const std::vector<FitTable>& tables) {
         EXPECT_TRUE(listed.insert(row.from[i]).second) << "listed twice";
       }
     }
-    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    const unsigned char* counted = lookalike_flags(table.direction);
+    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
       if (back[forth[byte]] != byte) {
         EXPECT_EQ(1u, listed.count(byte)) << "not listed: " << std::hex << byte;
       }
+      EXPECT_EQ(listed.count(byte), counted[byte])
+          << "counted as a look-alike or not: " << std::hex << byte;
     }
   }
   EXPECT_EQ(2u, directions.size());

@@ -12,6 +12,8 @@
 struct TextScan {
   uint64_t bytes = 0;
   uint64_t line_feeds = 0;
+  // Bytes recoded into a look-alike: characters the target lacks.
+  uint64_t lookalikes = 0;
   unsigned char last = 0;  // the last byte seen
   TextClues clues;         // for judging what the text is
   // Where the text broke the rules: the byte and its line (from 1).

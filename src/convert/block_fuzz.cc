@@ -1,5 +1,6 @@
 // Feeds any bytes through recode_block, cut into blocks of any sizes, and
-// holds every outcome to a plain byte-by-byte reading of the text rules,
+// holds every outcome to a plain byte-by-byte reading of the text rules
+// (the bytes recoded, the lines and the look-alikes counted),
 // the vector loops that watch the text past the judgement's look to the
 // byte-by-byte reference, and the verdict to the one the reference makes.
 //
@@ -105,9 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* text = in.text;
   size_t bad = first_bad_byte(text, in.text_size);
 
+  const unsigned char* lookalike = lookalike_flags(in.direction);
   TextScan scan;
   TextClues model;
-  uint64_t line_feeds = 0, model_feeds = 0;
+  uint64_t line_feeds = 0, model_feeds = 0, lookalikes = 0;
   size_t start = 0;
   for (size_t block_size : in.blocks) {
     size_t end = start + block_size;
@@ -136,9 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (block[i] != table[was])
         mismatch("a byte was recoded against the table", start + i);
       line_feeds += was == '\n';
+      lookalikes += lookalike[was];
     }
     if (scan.bytes != end)
       mismatch("the byte count is wrong", end);
+    if (scan.lookalikes != lookalikes)
+      mismatch("the look-alikes counted are wrong", end);
     // Every vector loop finds what the bytes do, for every watch.
     for (Watch watch : {Watch::DosLines, Watch::WinLines, Watch::Utf8}) {
       uint8_t before = start > 0 ? text[start - 1] : 0;

@@ -15,6 +15,16 @@ std::string operator""_b(const char* bytes, size_t size) {
   return std::string(bytes, size);
 }
 
+// The look-alikes of a text byte by byte: the reference for the loops.
+// (man_page_test.cc holds the flags to the README's table.)
+uint64_t lookalikes_in(Direction direction, const std::string& text) {
+  const unsigned char* flags = lookalike_flags(direction);
+  uint64_t count = 0;
+  for (char c : text)
+    count += flags[static_cast<unsigned char>(c)];
+  return count;
+}
+
 struct TextCase {
   const char* name;
   std::string bytes;
@@ -65,6 +75,8 @@ TEST(RecodeBlockTest, TextRulesAndLineCount) {
         continue;
       EXPECT_EQ(c.bytes.size(), scan.bytes);
       EXPECT_EQ(c.lines, line_count(scan)) << "split at " << split;
+      EXPECT_EQ(lookalikes_in(Direction::DosToWin, c.bytes), scan.lookalikes)
+          << "split at " << split;
       std::string expected = c.bytes;
       for (char& b : expected)
         b = static_cast<char>(
@@ -101,6 +113,7 @@ TEST(RecodeBlockTest, RecodesEveryByteByTheTable) {
             << "offset " << offset << " byte " << int(in);
       }
       EXPECT_EQ(3u, scan.line_feeds);
+      EXPECT_EQ(lookalikes_in(d, data.substr(offset)), scan.lookalikes);
     }
   }
 }
@@ -185,11 +198,13 @@ struct TierRun {
   size_t taken = 0;
   unsigned char previous = 0;
   uint64_t line_feeds = 0;
+  uint64_t lookalikes = 0;
   std::string data;
 
   bool operator==(const TierRun& other) const {
     return taken == other.taken && previous == other.previous &&
-           line_feeds == other.line_feeds && data == other.data;
+           line_feeds == other.line_feeds && lookalikes == other.lookalikes &&
+           data == other.data;
   }
 };
 
@@ -198,9 +213,9 @@ TierRun run_tier(RecodeTier tier, Direction direction, const std::string& text,
   TierRun run;
   run.data = text;
   run.previous = previous;
-  run.taken = recode_with_tier(tier, direction,
-                               reinterpret_cast<unsigned char*>(&run.data[0]),
-                               run.data.size(), &run.previous, &run.line_feeds);
+  run.taken = recode_with_tier(
+      tier, direction, reinterpret_cast<unsigned char*>(&run.data[0]),
+      run.data.size(), &run.previous, &run.line_feeds, &run.lookalikes);
   return run;
 }
 
@@ -277,6 +292,41 @@ TEST(RecodeTierTest, CountsEveryLineFeedOfALongRow) {
     run = run_tier(tier, Direction::DosToWin, lf, 'x');
     ASSERT_EQ(lf.size(), run.taken);
     EXPECT_EQ(lf.size(), run.line_feeds);
+  }
+}
+
+// Each tier counts the look-alikes of what it takes as the bytes do: every
+// byte value at every place of a step, box drawing among letters, and a
+// long row of them that fills the wide paths' byte-sized lanes.
+TEST(RecodeTierTest, CountsLookAlikesAsTheBytesDo) {
+  std::string every;
+  for (int b = 0x1B; b <= 0xFF; ++b)
+    every += static_cast<char>(b);
+  std::string framed;
+  for (int i = 0; i < 200; ++i)
+    framed += i % 7 == 0   ? "\xc9\xcd\xbb"
+              : i % 5 == 0 ? "\xab\xbb"
+                           : "\xa0\xe0";
+  const std::string texts[] = {
+      every + every + every,
+      framed,
+      std::string(300 * 64, '\xc4'),
+      std::string(300 * 64, '\x97'),
+  };
+  for (RecodeTier tier : available_tiers()) {
+    for (Direction d : {Direction::DosToWin, Direction::WinToDos}) {
+      for (const std::string& whole : texts) {
+        for (size_t offset = 0; offset < 64; offset += 5) {
+          std::string text = whole.substr(offset);
+          SCOPED_TRACE(std::string(tier_name(tier)) + ", " +
+                       std::to_string(text.size()) + " bytes");
+          TierRun run = run_tier(tier, d, text, 'x');
+          EXPECT_EQ(lookalikes_in(d, text.substr(0, run.taken)),
+                    run.lookalikes);
+          EXPECT_EQ(text.size() - text.size() % tier_step(tier), run.taken);
+        }
+      }
+    }
   }
 }
 

@@ -187,6 +187,7 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   if (outcome.code != ExitCode::Success)
     return outcome;
   recoded->line_count = line_count(scan);
+  recoded->lookalikes = scan.lookalikes;
   Judgement judgement = judge_scan(scan);
   std::string reason = refusal(judgement);
   if (!reason.empty()) {
@@ -202,6 +203,7 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   // Recoding it again would destroy the text: it stays as it is, and a
   // script run a second time does no harm.
   recoded->already_recoded = true;
+  recoded->lookalikes = 0;
   discard_temp_file(recoded->temp_name, &recoded->temp);
   recoded->temp_name.clear();
   if (options.input_path == options.output_path) {
