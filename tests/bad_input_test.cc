@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "convert/codepage.h"
 #include "expected_text.h"
 #include "harness.h"
 #include "temp_dir.h"
@@ -45,6 +46,15 @@ std::string recoded(const std::string& text) {
   for (char& c : result)
     c = table[static_cast<unsigned char>(c)];
   return result;
+}
+
+// The characters 1251 lacks, as the README's table lists them.
+unsigned long lookalikes_of(const std::string& text) {
+  const unsigned char* flags = lookalike_flags(Direction::DosToWin);
+  unsigned long count = 0;
+  for (char c : text)
+    count += flags[static_cast<unsigned char>(c)];
+  return count;
 }
 
 unsigned long lines_of(const std::string& text) {
@@ -105,7 +115,8 @@ class BadInputTest : public ::testing::Test {
       std::string output = in_place ? name : "out.txt";
       if (passes) {
         EXPECT_EQ(0, r.exit_code);
-        EXPECT_EQ(success_text(output, lines_of(bytes), true),
+        EXPECT_EQ(success_text(output, lines_of(bytes), true,
+                               lookalikes_report("1251", lookalikes_of(bytes))),
                   without_time(r.output));
         EXPECT_TRUE(recoded(bytes) == dir_.read(output)) << "wrong text";
         if (!in_place)
