@@ -158,6 +158,8 @@ TEST(ManPageTest, QuotesEveryMessage) {
       text::kSuccess,
       text::kRecodingTime + string("seconds") + text::kSeconds,
       text::kLineCount + quoted("name") + ": count",
+      text::kLookalikesIn + string("page") + text::kLookalikesReplaced +
+          "count",
       text::kFile + quoted("input") + text::kAlreadyIn + "page" +
           text::kLeftUnchanged,
       text::kFile + quoted("input") + text::kAlreadyIn + "page" +
