@@ -274,18 +274,24 @@ bool cpu_has_avx512() {
 size_t recode_bytes(const unsigned char* table, const unsigned char* lookalike,
                     unsigned char* data, size_t size, unsigned char* previous,
                     uint64_t* line_feeds, uint64_t* lookalikes) {
+  // Counted in locals: a store through `data` could alias the counters.
+  uint64_t feeds = 0, replaced = 0;
+  unsigned char last = *previous;
   size_t i = 0;
   for (; i < size; ++i) {
     unsigned char c = data[i];
     if (c <= 0x1A) {
       if (c == 0 || c == 0x1A)
         break;
-      *line_feeds += c == '\n';
+      feeds += c == '\n';
     }
-    *previous = c;
-    *lookalikes += lookalike[c];
+    last = c;
+    replaced += lookalike[c];
     data[i] = table[c];
   }
+  *line_feeds += feeds;
+  *lookalikes += replaced;
+  *previous = last;
   return i;
 }
 
