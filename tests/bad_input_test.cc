@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "convert/codepage.h"
 #include "expected_text.h"
 #include "harness.h"
 #include "temp_dir.h"
@@ -47,6 +48,15 @@ std::string recoded(const std::string& text) {
   return result;
 }
 
+// The characters 1251 lacks, as the README's table lists them.
+unsigned long lookalikes_of(const std::string& text) {
+  const unsigned char* flags = lookalike_flags(Direction::DosToWin);
+  unsigned long count = 0;
+  for (char c : text)
+    count += flags[static_cast<unsigned char>(c)];
+  return count;
+}
+
 unsigned long lines_of(const std::string& text) {
   unsigned long breaks = std::count(text.begin(), text.end(), '\n');
   return breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
@@ -66,8 +76,8 @@ std::string format_failure(const std::string& name, const std::string& reason) {
                 reason + "\n");
 }
 
-// The cause of a text that breaks the rules: its first NUL, 0x1A or LF
-// without a CR, and the line it stands in.
+// The cause of a text that breaks the rules: its first NUL or 0x1A not at
+// the end, and the line it stands in.
 std::string broken_rule(const std::string& bytes) {
   unsigned long line = 1;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -77,8 +87,6 @@ std::string broken_rule(const std::string& bytes) {
       return at + ": нулевой байт";
     if (c == '\x1a' && i + 1 < bytes.size())
       return at + ": байт 1A не в конце файла";
-    if (c == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-      return at + ": перевод строки LF без CR";
     line += c == '\n';
   }
   return "";
@@ -107,7 +115,8 @@ class BadInputTest : public ::testing::Test {
       std::string output = in_place ? name : "out.txt";
       if (passes) {
         EXPECT_EQ(0, r.exit_code);
-        EXPECT_EQ(success_text(output, lines_of(bytes), true),
+        EXPECT_EQ(success_text(output, lines_of(bytes), true,
+                               lookalikes_report("1251", lookalikes_of(bytes))),
                   without_time(r.output));
         EXPECT_TRUE(recoded(bytes) == dir_.read(output)) << "wrong text";
         if (!in_place)
@@ -157,7 +166,9 @@ TEST_F(BadInputTest, BinaryFilesAndOtherEncodings) {
       {"archive.zip", std::string("PK\x03\x04\x14\0\0\0", 8), false, ""},
       {"image.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false,
        ""},
-      {"document.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", false, ""},
+      {"document.pdf",
+       "%PDF-1.4\n%\xe2\xe3\xcf\xd3\nstream\n" + random_bytes(3000, 3), false,
+       ""},
       {"utf16le.txt",
        std::string("\xff\xfe\x1f\x04\x40\x04\x38\x04\r\0\n\0", 12), false,
        kUtf16},
@@ -168,7 +179,7 @@ TEST_F(BadInputTest, BinaryFilesAndOtherEncodings) {
        kUtf16},
       {"utf32.txt", std::string("\xff\xfe\0\0\x1f\x04\0\0", 8), false, kUtf16},
       {"nul-after-1mib.txt", text + std::string(1, '\0') + k866, false, ""},
-      {"lf-after-1mib.txt", text + "\n" + k866, false, ""},
+      {"lf-after-1mib.txt", text + "\n" + k866, true, ""},
       {"dos-eof-inside.txt", text + "\x1a" + k866, false, ""},
       // One end-of-file mark as the last byte is kept; two are refused.
       {"dos-eof-at-the-end.txt", text + "\x8f\xe0\x1a", true, ""},
@@ -204,7 +215,9 @@ TEST_F(BadInputTest, HugeLines) {
       {"two-lines.txt", letters + "\r\n" + letters, true},
       {"break-across-blocks.txt", straddling, true},
       {"cr-at-the-end.txt", std::string(2 * kBlock - 1, 'a') + "\r", true},
-      {"lone-lf-at-a-block.txt", lone_lf, false},
+      {"lone-lf-at-a-block.txt", lone_lf, true},
+      {"lf-across-blocks.txt", std::string(kBlock - 1, 'a') + "\n" + straddling,
+       true},
   };
   for (const Case& c : cases)
     recode_or_refuse(c.name, c.bytes, c.passes);

@@ -20,10 +20,21 @@ inline std::string lines_report(const std::string& name, unsigned long lines) {
          "\n";
 }
 
-// The report of a successful run, its time shown as "T".
+// The line for characters the target code page lacks, replaced by
+// look-alikes; none when there were none.
+inline std::string lookalikes_report(const std::string& page,
+                                     unsigned long count) {
+  if (count == 0)
+    return "";
+  return "Знаков, которых нет в кодовой странице " + page +
+         ", заменено похожими: " + std::to_string(count) + "\n";
+}
+
+// The report of a successful run, its time shown as "T", with the line
+// for look-alikes (lookalikes_report) where there were any.
 inline std::string success_text(const std::string& name, unsigned long lines,
-                                bool timed) {
-  return framed(kSuccess + (timed ? kTimeLine : "") +
+                                bool timed, const std::string& replaced = "") {
+  return framed(kSuccess + (timed ? kTimeLine : "") + replaced +
                 lines_report(name, lines));
 }
 

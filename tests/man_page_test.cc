@@ -158,6 +158,8 @@ TEST(ManPageTest, QuotesEveryMessage) {
       text::kSuccess,
       text::kRecodingTime + string("seconds") + text::kSeconds,
       text::kLineCount + quoted("name") + ": count",
+      text::kLookalikesIn + string("page") + text::kLookalikesReplaced +
+          "count",
       text::kFile + quoted("input") + text::kAlreadyIn + "page" +
           text::kLeftUnchanged,
       text::kFile + quoted("input") + text::kAlreadyIn + "page" +
@@ -171,7 +173,6 @@ TEST(ManPageTest, QuotesEveryMessage) {
       text::kTextIn + string("UTF-8"),
       text::kLine + string("N") + text::kNulByte,
       text::kLine + string("N") + text::kEofMarkInside,
-      text::kLine + string("N") + text::kLoneLineFeed,
       text::kChangedWhileRead,
   };
   for (const string& message : messages)
@@ -299,7 +300,8 @@ std::vector<FitTable> readme_tables() {
 }
 
 // Every row says what the conversion tables do, and together the rows
-// name every byte that does not come back when recoded back.
+// name every byte that does not come back when recoded back; they are the
+// bytes a run counts as replaced by look-alikes.
 void expect_tables_as_recoded(const std::vector<FitTable>& tables) {
   ASSERT_EQ(2u, tables.size());
   std::set<Direction> directions;
@@ -320,10 +322,13 @@ void expect_tables_as_recoded(const std::vector<FitTable>& tables) {
         EXPECT_TRUE(listed.insert(row.from[i]).second) << "listed twice";
       }
     }
-    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    const unsigned char* counted = lookalike_flags(table.direction);
+    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
       if (back[forth[byte]] != byte) {
         EXPECT_EQ(1u, listed.count(byte)) << "not listed: " << std::hex << byte;
       }
+      EXPECT_EQ(listed.count(byte), counted[byte])
+          << "counted as a look-alike or not: " << std::hex << byte;
     }
   }
   EXPECT_EQ(2u, directions.size());

@@ -70,7 +70,7 @@ for name in "a b.txt" "-dash.txt" "x^y & z (1).txt" "wow!.txt" "100%.txt"; do
   dos_text "Файл $name" 'Вторая строка' >"$d/$name"
   cp "$d/$name" "$scratch/originals/$name"
 done
-printf 'unix\nline breaks\n' >"$d/bad.txt"
+printf 'dos\r\n\032mark inside\r\n' >"$d/bad.txt"
 : >"$d/empty.txt"
 dos_text 'Не то расширение' >"$d/notes.txtx"
 cp "$d/bad.txt" "$d/notes.txtx" "$scratch/originals/"
@@ -93,7 +93,7 @@ done
 # FOR /F reads the report in the ANSI code page and ECHO writes the OEM
 # one, so the Cyrillic letters come out changed, as they do not in
 # Windows' own cmd.
-printf '%s\n' "$out" | grep -qx 'FAILED    "bad.txt": not a text file of the supported form (.* 1: .* LF .* CR)' ||
+printf '%s\n' "$out" | grep -qx 'FAILED    "bad.txt": not a text file of the supported form (.* 2: .* 1A .*)' ||
   problem "no reason for bad.txt in:
 $out"
 expect_line 'FAILED    "empty.txt": input file empty'

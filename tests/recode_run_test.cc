@@ -23,6 +23,10 @@ mode_t mode_of(const std::string& path) {
 const std::string k866 = "\x8f\xe0\xa8\xa2\xa5\xe2\r\n\xda\xc4\xbf";
 const std::string k1251 = "\xcf\xf0\xe8\xe2\xe5\xf2\r\n--\xac";
 const std::string k866Back = "\x8f\xe0\xa8\xa2\xa5\xe2\r\n--\xbf";
+// The box corner's three signs have look-alikes in 1251; of them only ┐
+// (as ¬) comes back.
+const std::string kReplacedIn1251 = lookalikes_report("1251", 3);
+const std::string kReplacedIn866 = lookalikes_report("866", 1);
 
 class RecodeRunTest : public ::testing::Test {
  protected:
@@ -32,10 +36,10 @@ class RecodeRunTest : public ::testing::Test {
 TEST_F(RecodeRunTest, BothDirectionsIntoANewFile) {
   struct Case {
     std::vector<std::string> args;
-    std::string input, output;
+    std::string input, output, replaced;
   } cases[] = {
-      {{"in.txt", "out.txt"}, k866, k1251},
-      {{"/dos", "in.txt", "out.txt"}, k1251, k866Back},
+      {{"in.txt", "out.txt"}, k866, k1251, kReplacedIn1251},
+      {{"/dos", "in.txt", "out.txt"}, k1251, k866Back, kReplacedIn866},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -43,7 +47,8 @@ TEST_F(RecodeRunTest, BothDirectionsIntoANewFile) {
     unlink("out.txt");
     RunResult r = run(c.args);
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(framed(kSuccess + lines_report("out.txt", 2)), r.output);
+    EXPECT_EQ(framed(kSuccess + c.replaced + lines_report("out.txt", 2)),
+              r.output);
     EXPECT_EQ(c.output, dir_.read("out.txt"));
     EXPECT_EQ(c.input, dir_.read("in.txt"));
     EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt"}), dir_.names());
@@ -57,7 +62,8 @@ TEST_F(RecodeRunTest, InPlaceWithOffShowsTheTime) {
   EXPECT_EQ(k1251, dir_.read("a.txt"));
   std::regex report(
       " : : : :\nУспешное завершение программы \nВремя перекодирования: "
-      "[0-9]+\\.[0-9]{3} сек\nЧисло строк в файле \"a.txt\": 2\n : : : :\n");
+      "[0-9]+\\.[0-9]{3} сек\nЗнаков, которых нет в кодовой странице 1251, "
+      "заменено похожими: 3\nЧисло строк в файле \"a.txt\": 2\n : : : :\n");
   EXPECT_TRUE(std::regex_match(r.output, report)) << r.output;
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
 }
@@ -121,7 +127,7 @@ TEST_F(RecodeRunTest, TheQuestion) {
       questions += c.question;
     std::string body =
         c.replaced
-            ? kSuccess +
+            ? kSuccess + kReplacedIn1251 +
                   lines_report(
                       c.args.back().substr(c.args.back().rfind('/') + 1), 2)
             : c.after;
@@ -133,7 +139,6 @@ TEST_F(RecodeRunTest, TheQuestion) {
 
 TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
   dir_.write("empty.txt", "");
-  dir_.write("lf.txt", "one\ntwo\n");
   // Not "nul.txt": Windows takes that for its NUL device.
   dir_.write("zero.txt", std::string("a\r\nb\0c\r\n", 8));
   // One 0x1A as the last byte is the DOS end of the file; two are not.
@@ -147,9 +152,6 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
     std::string message;
   } cases[] = {
       {"empty.txt", 803, "Файл \"empty.txt\" пуст\n"},
-      {"lf.txt", 804,
-       "Формат файла \"lf.txt\" не поддерживается\n"
-       "Строка 1: перевод строки LF без CR\n"},
       {"zero.txt", 804,
        "Формат файла \"zero.txt\" не поддерживается\n"
        "Строка 2: нулевой байт\n"},
@@ -169,7 +171,34 @@ TEST_F(RecodeRunTest, InputFailuresLeaveNothingBehind) {
       EXPECT_EQ("old", dir_.read("out.txt"));
     }
   }
-  EXPECT_EQ("one\ntwo\n", dir_.read("lf.txt"));
+}
+
+// A LF alone ends a line as a CR LF does, and stays as it is: no CR is
+// added, none taken away, in either direction, in place or not.
+TEST_F(RecodeRunTest, UnixLineEndsAreKept) {
+  const std::string dos = "\x8f\xe0\xa8\xa2\xa5\xe2\n\n\xac\xa8\xe0";
+  const std::string win = "\xcf\xf0\xe8\xe2\xe5\xf2\n\n\xec\xe8\xf0";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, output;
+    unsigned long lines;
+  } cases[] = {
+      {{"in.txt", "out.txt"}, dos, win, 3},
+      {{"/dos", "in.txt", "out.txt"}, win + "\n", dos + "\n", 3},
+      {{"/off", "in.txt"}, dos + "\r\n" + dos, win + "\r\n" + win, 6},
+      {{"/off", "/dos", "in.txt"}, "\n" + win + "\r\n", "\n" + dos + "\r\n", 4},
+  };
+  for (const Case& c : cases) {
+    const std::string& output = c.args.back();
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + output);
+    dir_.write("in.txt", c.input);
+    unlink("out.txt");
+    RunResult r = run(c.args);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(lines_report(output, c.lines)))
+        << r.output;
+    EXPECT_EQ(c.output, dir_.read(output));
+  }
 }
 
 // DOS editors and "copy con" end a text with one 0x1A: it is kept as it
@@ -367,7 +396,8 @@ TEST_F(RecodeRunTest, NewFileInAnotherDirectoryGetsTheUsualMode) {
   RunResult r = run({"a.txt", "sub/new.txt"});
   umask(mask);
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ(framed(kSuccess + lines_report("new.txt", 2)), r.output);
+  EXPECT_EQ(framed(kSuccess + kReplacedIn1251 + lines_report("new.txt", 2)),
+            r.output);
   EXPECT_EQ(k1251, dir_.read("sub/new.txt"));
   EXPECT_EQ(0644u, mode_of("sub/new.txt"));
   EXPECT_EQ((std::set<std::string>{"a.txt", "sub"}), dir_.names());
@@ -385,7 +415,8 @@ TEST_F(RecodeRunTest, NewOutputAtTheRoot) {
   RunResult r = run({"a.txt", "/" + name});
   EXPECT_EQ(0, r.exit_code) << r.output;
   // The report names the file alone, as for any other directory.
-  EXPECT_EQ(framed(kSuccess + lines_report(name, 2)), r.output);
+  EXPECT_EQ(framed(kSuccess + kReplacedIn1251 + lines_report(name, 2)),
+            r.output);
   EXPECT_EQ(k1251, read_file("/" + name));
   EXPECT_EQ(0, unlink(("/" + name).c_str()));
   EXPECT_EQ((std::set<std::string>{"a.txt"}), dir_.names());
@@ -499,8 +530,11 @@ TEST_F(RecodeRunTest, ColoursOnATerminal) {
   std::string expected =
       kFrame + accent + "Заменить файл " + quote + "\"" + accent + "a.txt" +
       quote + "\"" + accent + "? [Y(да)/N(нет)] " + own + echo + success +
-      kSuccess + success + "Число строк в файле " + quote + "\"" + success +
-      "a.txt" + quote + "\"" + success + ": " + accent + "2\n" + own + kFrame;
+      kSuccess + success +
+      "Знаков, которых нет в кодовой странице 1251, заменено похожими: " +
+      accent + "3\n" + success + "Число строк в файле " + quote + "\"" +
+      success + "a.txt" + quote + "\"" + success + ": " + accent + "2\n" + own +
+      kFrame;
   if (windows_program())
     expected = without_repeated_colours(expected);
   EXPECT_EQ(0, r.exit_code);
@@ -556,9 +590,10 @@ TEST_F(RecodeRunTest, ControlBytesOfNamesShowAsQuestionMarks) {
       {{"/off", title},
        true,
        false,
-       windows_program() ? kFailed + "Файл \"t?]0;pwned?.txt\" не найден\n"
-                         : kSuccess + "Время перекодирования: .*\n" +
-                               lines_report("t?]0;pwned?.txt", 2)},
+       windows_program()
+           ? kFailed + "Файл \"t?]0;pwned?.txt\" не найден\n"
+           : kSuccess + "Время перекодирования: .*\n" + kReplacedIn1251 +
+                 lines_report("t?]0;pwned?.txt", 2)},
   };
   // In colour the name stands between colour changes of its own; DEL is
   // a control byte too.
@@ -569,6 +604,7 @@ TEST_F(RecodeRunTest, ControlBytesOfNamesShowAsQuestionMarks) {
                      true,
                      true,
                      kSuccess + "Время перекодирования: .*\n" +
+                         kReplacedIn1251 +
                          lines_report("?[2J?]0;title??.txt", 2)});
   }
   for (const Case& c : cases) {

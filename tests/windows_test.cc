@@ -37,6 +37,13 @@ std::string lines_report(const std::string& name, int lines) {
          "\n";
 }
 
+// Characters the target lacks, replaced by look-alikes: the box corner
+// of k866 (three) and the ¬ of k1251 (one).
+std::string lookalikes_report(const std::string& page, int count) {
+  return "Знаков, которых нет в кодовой странице " + page +
+         ", заменено похожими: " + std::to_string(count) + "\n";
+}
+
 std::string windows_build() {
   const char* build = getenv("KIRTRAN_WINDOWS_BUILD");
   return build != nullptr ? build : "";
@@ -309,7 +316,9 @@ TEST_F(WindowsTest, NamesLongerThan260Characters) {
   EXPECT_EQ(k1251, dir_.read(deep + "/письмо.txt"));
   r = run({"/dos", whole + "\\письмо.txt", whole + "\\назад.txt"});
   EXPECT_EQ(0, r.exit_code) << r.output;
-  EXPECT_EQ(framed(kSuccess + lines_report("назад.txt", 2)), r.output);
+  EXPECT_EQ(framed(kSuccess + lookalikes_report("866", 1) +
+                   lines_report("назад.txt", 2)),
+            r.output);
   EXPECT_EQ("\x8f\xe0\xa8\xa2\xa5\xe2\r\n--\xbf",
             dir_.read(deep + "/назад.txt"));
 }
@@ -340,6 +349,14 @@ TEST_F(WindowsTest, RedirectedOutputIsDosText) {
   EXPECT_EQ(802 % 256, r.exit_code);
   EXPECT_EQ(cp866_from_utf8(" : : : :\r\nПрограмма не выполнена\r\n"
                             "Файл \"нет.txt\" не найден\r\n : : : :\r\n"),
+            r.raw_output);
+  dir_.write("a.txt", k866);
+  r = run({"a.txt", "b.txt"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(cp866_from_utf8(" : : : :\r\nУспешное завершение программы \r\n"
+                            "Знаков, которых нет в кодовой странице 1251, "
+                            "заменено похожими: 3\r\n"
+                            "Число строк в файле \"b.txt\": 2\r\n : : : :\r\n"),
             r.raw_output);
 }
 
@@ -382,7 +399,7 @@ std::string last_line(const std::string& output) {
 TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
   dir_.write("a.txt", k866);
   dir_.write("empty.txt", "");
-  dir_.write("lf.txt", "one\ntwo\n");
+  dir_.write("eof.txt", "one\r\n\x1a\x1a");
   dir_.write("ro.txt", "old");
   chmod("ro.txt", 0444);
   std::string big;
@@ -398,7 +415,7 @@ TEST_F(WindowsTest, WholeExitCodesThroughCmd) {
       {"x y z", 801},
       {"missing.txt", 802},
       {"empty.txt", 803},
-      {"lf.txt", 804},
+      {"eof.txt", 804},
       {"NUL", 805},  // a device, not a file
       {"/off big.txt", 807, 4096},
       {"a.txt nodir\\b.txt", 808},
@@ -550,15 +567,17 @@ TEST_F(WindowsTest, NamesInAnyScript) {
   // In place, asked first, the name quoted in the question.
   dir_.write(cyrillic, k866);
   RunResult asked = run({cyrillic}, "y\n");
-  EXPECT_EQ(framed("Заменить файл \"" + cyrillic + "\"? [Y(да)/N(нет)] " +
-                   kSuccess + lines_report(cyrillic, 2)),
-            asked.output);
+  EXPECT_EQ(
+      framed("Заменить файл \"" + cyrillic + "\"? [Y(да)/N(нет)] " + kSuccess +
+             lookalikes_report("1251", 3) + lines_report(cyrillic, 2)),
+      asked.output);
   EXPECT_EQ(k1251, dir_.read(cyrillic));
   // File to file, both ways between the two scripts, and a name shown
   // whole on a console.
   dir_.write(cyrillic, k866);
   RunResult forth = run({cyrillic, "sub-" + greek});
-  EXPECT_EQ(framed(kSuccess + lines_report("sub-" + greek_in_866, 2)),
+  EXPECT_EQ(framed(kSuccess + lookalikes_report("1251", 3) +
+                   lines_report("sub-" + greek_in_866, 2)),
             forth.output);
   EXPECT_EQ(k1251, dir_.read("sub-" + greek));
   RunRequest back;

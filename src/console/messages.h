@@ -33,7 +33,6 @@ constexpr char kRestIn[] = ", остальной текст в ";
 constexpr char kTextIn[] = "Текст в кодировке ";
 constexpr char kNulByte[] = ": нулевой байт";
 constexpr char kEofMarkInside[] = ": байт 1A не в конце файла";
-constexpr char kLoneLineFeed[] = ": перевод строки LF без CR";
 constexpr char kChangedWhileRead[] = "Файл изменился во время чтения";
 
 constexpr char kReplaceFile[] = "Заменить файл ";
@@ -45,6 +44,10 @@ constexpr char kSuccess[] = "Успешное завершение програ�
 constexpr char kRecodingTime[] = "Время перекодирования: ";
 constexpr char kSeconds[] = " сек\n";
 constexpr char kLineCount[] = "Число строк в файле ";
+// Characters the target lacks: "Знаков, которых нет в кодовой странице
+// 1251, заменено похожими: 3".
+constexpr char kLookalikesIn[] = "Знаков, которых нет в кодовой странице ";
+constexpr char kLookalikesReplaced[] = ", заменено похожими: ";
 // A text already in the code page the run would make: "Файл "a.txt" уже в
 // кодовой странице 1251: ...".
 constexpr char kAlreadyIn[] = " уже в кодовой странице ";

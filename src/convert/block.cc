@@ -41,30 +41,27 @@ uint64_t sum_bytes(__m128i counts) {
 
 // Checks and recodes whole 16-byte steps while they hold only text;
 // returns where the byte-wise loop must go on, with the byte before it.
+// Look-alikes are never letters: they are among the few looked up.
 size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
-                   unsigned char* data, size_t size, unsigned char* previous,
-                   uint64_t* line_feeds) {
-  const __m128i cr = _mm_set1_epi8('\r');
+                   const unsigned char* lookalike, unsigned char* data,
+                   size_t size, unsigned char* previous, uint64_t* line_feeds,
+                   uint64_t* lookalikes) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i eof = _mm_set1_epi8(0x1A);
   const __m128i zero = _mm_setzero_si128();
   const __m128i shift_a = _mm_set1_epi8(static_cast<char>(runs.a.shift));
   const __m128i shift_b = _mm_set1_epi8(static_cast<char>(runs.b.shift));
-  // The original bytes before each step, so a CR LF split between two
-  // steps is seen whole.
-  __m128i before = _mm_slli_si128(_mm_cvtsi32_si128(*previous), 15);
+  // The original bytes of the last step: the last byte taken.
+  __m128i before = zero;
   __m128i counts = zero;
   int steps_counted = 0;
+  uint64_t replaced = 0;
   size_t i = 0;
   for (; i + 16 <= size; i += 16) {
     auto* p = reinterpret_cast<__m128i*>(data + i);
     __m128i v = _mm_loadu_si128(p);
-    __m128i prior =
-        _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(before, 15));
     __m128i is_lf = _mm_cmpeq_epi8(v, lf);
-    __m128i bad = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, eof)),
-        _mm_andnot_si128(_mm_cmpeq_epi8(prior, cr), is_lf));
+    __m128i bad = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, eof));
     if (_mm_movemask_epi8(bad) != 0)
       break;
     counts = _mm_sub_epi8(counts, is_lf);
@@ -88,10 +85,12 @@ size_t recode_wide(const LetterRuns& runs, const unsigned char* table,
                       0xFFFF;
     for (; others != 0; others &= others - 1) {
       size_t j = i + static_cast<size_t>(__builtin_ctz(others));
+      replaced += lookalike[data[j]];
       data[j] = table[data[j]];
     }
   }
   *line_feeds += sum_bytes(counts);
+  *lookalikes += replaced;
   if (i > 0) {
     alignas(16) unsigned char last[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(last), before);
@@ -118,10 +117,12 @@ __attribute__((target("avx2"))) uint64_t sum_bytes32(__m256i counts) {
 // up in the table by shuffles, 16 entries each.  Doing the same work for
 // every step is faster than choosing: the choice is hard to predict in
 // text with frames in it.
+// The look-alikes are counted from a bit map of the upper half, a bit a
+// byte: bits 3 to 6 pick its byte, bits 0 to 2 the bit in it.
 __attribute__((target("avx2"))) size_t recode_wide_avx2(
-    const unsigned char* table, unsigned char* data, size_t size,
-    unsigned char* previous, uint64_t* line_feeds) {
-  const __m256i cr = _mm256_set1_epi8('\r');
+    const unsigned char* table, const unsigned char* lookalike,
+    unsigned char* data, size_t size, unsigned char* previous,
+    uint64_t* line_feeds, uint64_t* lookalikes) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i eof = _mm256_set1_epi8(0x1A);
   const __m256i zero = _mm256_setzero_si256();
@@ -131,25 +132,40 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
     upper[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(
         reinterpret_cast<const __m128i*>(table + 128 + 16 * k)));
   }
-  __m256i before = _mm256_insert_epi8(zero, static_cast<char>(*previous), 31);
+  alignas(16) unsigned char map[16] = {};
+  for (int k = 0; k < 128; ++k)
+    map[k >> 3] |= static_cast<unsigned char>(lookalike[128 + k] << (k & 7));
+  const __m256i bit_map = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(map)));
+  const __m256i bit_of = _mm256_setr_epi8(
+      1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8,
+      16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i seven = _mm256_set1_epi8(7);
+  __m256i before = zero;
   __m256i counts = zero;
+  __m256i replaced = zero;
   int steps_counted = 0;
   size_t i = 0;
   for (; i + 32 <= size; i += 32) {
     auto* p = reinterpret_cast<__m256i*>(data + i);
     __m256i v = _mm256_loadu_si256(p);
-    __m256i prior =
-        _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
     __m256i is_lf = _mm256_cmpeq_epi8(v, lf);
-    __m256i bad = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, eof)),
-        _mm256_andnot_si256(_mm256_cmpeq_epi8(prior, cr), is_lf));
+    __m256i bad =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, eof));
     if (_mm256_movemask_epi8(bad) != 0)
       break;
+    __m256i bits = _mm256_shuffle_epi8(
+        bit_map, _mm256_and_si256(_mm256_srli_epi16(v, 3), low_nibble));
+    __m256i bit = _mm256_shuffle_epi8(bit_of, _mm256_and_si256(v, seven));
+    __m256i is_lookalike = _mm256_cmpeq_epi8(_mm256_and_si256(bits, bit), bit);
     counts = _mm256_sub_epi8(counts, is_lf);
+    replaced =
+        _mm256_sub_epi8(replaced, _mm256_blendv_epi8(zero, is_lookalike, v));
     if (++steps_counted == 255) {
       *line_feeds += sum_bytes32(counts);
+      *lookalikes += sum_bytes32(replaced);
       counts = zero;
+      replaced = zero;
       steps_counted = 0;
     }
     before = v;
@@ -179,6 +195,7 @@ __attribute__((target("avx2"))) size_t recode_wide_avx2(
     _mm256_storeu_si256(p, result);
   }
   *line_feeds += sum_bytes32(counts);
+  *lookalikes += sum_bytes32(replaced);
   if (i > 0)
     *previous = static_cast<unsigned char>(_mm256_extract_epi8(before, 31));
   return i;
@@ -200,38 +217,46 @@ bool cpu_has_avx2() {
 // Where the processor can permute bytes across 128 entries, one permute
 // recodes 64 bytes, and the checks are done on bit masks, a bit a byte:
 // reading and recoding then costs little more than reading.
+// The look-alikes are counted by a second permute, of their flags.
 __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) size_t
-recode_wide_avx512(const unsigned char* table, unsigned char* data, size_t size,
-                   unsigned char* previous, uint64_t* line_feeds) {
+recode_wide_avx512(const unsigned char* table, const unsigned char* lookalike,
+                   unsigned char* data, size_t size, unsigned char* previous,
+                   uint64_t* line_feeds, uint64_t* lookalikes) {
   const __m512i upper_low = _mm512_loadu_si512(table + 128);
   const __m512i upper_high = _mm512_loadu_si512(table + 192);
-  const __m512i cr = _mm512_set1_epi8('\r');
+  alignas(64) unsigned char flags[128];
+  for (int k = 0; k < 128; ++k)
+    flags[k] = static_cast<unsigned char>(lookalike[128 + k] << 7);
+  const __m512i flags_low = _mm512_load_si512(flags);
+  const __m512i flags_high = _mm512_load_si512(flags + 64);
   const __m512i lf = _mm512_set1_epi8('\n');
   const __m512i eof = _mm512_set1_epi8(0x1A);
   const __m512i zero = _mm512_setzero_si512();
-  uint64_t cr_before = *previous == '\r';
   unsigned char last = *previous;
   uint64_t count = 0;
+  uint64_t replaced = 0;
   size_t i = 0;
   for (; i + 64 <= size; i += 64) {
     __m512i v = _mm512_loadu_si512(data + i);
-    uint64_t is_lf = _mm512_cmpeq_epi8_mask(v, lf);
-    uint64_t is_cr = _mm512_cmpeq_epi8_mask(v, cr);
-    uint64_t bad = _mm512_cmpeq_epi8_mask(v, zero) |
-                   _mm512_cmpeq_epi8_mask(v, eof) |
-                   (is_lf & ~((is_cr << 1) | cr_before));
+    uint64_t bad =
+        _mm512_cmpeq_epi8_mask(v, zero) | _mm512_cmpeq_epi8_mask(v, eof);
     if (bad != 0)
       break;
-    count += static_cast<uint64_t>(__builtin_popcountll(is_lf));
-    cr_before = is_cr >> 63;
+    count += static_cast<uint64_t>(
+        __builtin_popcountll(_mm512_cmpeq_epi8_mask(v, lf)));
     last = data[i + 63];
     // Bytes 0x80-0xFF index the table's upper half by their low seven
     // bits; ASCII keeps its own byte.
-    __m512i recoded = _mm512_mask2_permutex2var_epi8(
-        upper_low, v, _mm512_movepi8_mask(v), upper_high);
+    __mmask64 high = _mm512_movepi8_mask(v);
+    __m512i recoded =
+        _mm512_mask2_permutex2var_epi8(upper_low, v, high, upper_high);
     _mm512_storeu_si512(data + i, recoded);
+    __mmask64 flagged =
+        _mm512_movepi8_mask(_mm512_permutex2var_epi8(flags_low, v, flags_high));
+    replaced += static_cast<uint64_t>(__builtin_popcountll(flagged & high));
   }
   *line_feeds += count;
+  *lookalikes += replaced;
   *previous = last;
   return i;
 }
@@ -246,20 +271,27 @@ bool cpu_has_avx512() {
 
 // What the wide paths leave, a byte at a time; stops at the first byte
 // that breaks the rules.
-size_t recode_bytes(const unsigned char* table, unsigned char* data,
-                    size_t size, unsigned char* previous,
-                    uint64_t* line_feeds) {
+size_t recode_bytes(const unsigned char* table, const unsigned char* lookalike,
+                    unsigned char* data, size_t size, unsigned char* previous,
+                    uint64_t* line_feeds, uint64_t* lookalikes) {
+  // Counted in locals: a store through `data` could alias the counters.
+  uint64_t feeds = 0, replaced = 0;
+  unsigned char last = *previous;
   size_t i = 0;
   for (; i < size; ++i) {
     unsigned char c = data[i];
     if (c <= 0x1A) {
-      if (c == 0 || c == 0x1A || (c == '\n' && *previous != '\r'))
+      if (c == 0 || c == 0x1A)
         break;
-      *line_feeds += c == '\n';
+      feeds += c == '\n';
     }
-    *previous = c;
+    last = c;
+    replaced += lookalike[c];
     data[i] = table[c];
   }
+  *line_feeds += feeds;
+  *lookalikes += replaced;
+  *previous = last;
   return i;
 }
 
@@ -437,33 +469,38 @@ size_t find_suspect(Watch watch, const unsigned char* data, size_t size,
 // stopped, and the byte loop takes the rest.  Each checks and recodes
 // whole steps of its width, and stops only at a step that holds a byte
 // breaking the rules or where less than a step is left: on clean text it
-// takes every whole step, a CR LF split between two steps (or between this
-// block and the one before) included.  A tier that stopped early anyway
+// takes every whole step.  A tier that stopped early anyway
 // would give the same text, the narrower ones doing the rest, only slower:
 // the tests hold each tier alone to this (block_tiers.h).
 bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size) {
   const unsigned char* table = recode_table(direction);
+  const unsigned char* lookalike = lookalike_flags(direction);
   unsigned char previous = scan->last;
   uint64_t line_feeds = 0;
+  uint64_t lookalikes = 0;
   size_t i = 0;
 #ifdef __SSE2__
   const LetterRuns& runs =
       direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns;
 #ifdef KIRTRAN_HAVE_AVX512_PATH
   if (cpu_has_avx512()) {
-    i = recode_wide_avx512(table, data, size, &previous, &line_feeds);
+    i = recode_wide_avx512(table, lookalike, data, size, &previous, &line_feeds,
+                           &lookalikes);
   }
 #endif
 #ifdef KIRTRAN_HAVE_AVX2_PATH
   if (cpu_has_avx2()) {
-    i += recode_wide_avx2(table, data + i, size - i, &previous, &line_feeds);
+    i += recode_wide_avx2(table, lookalike, data + i, size - i, &previous,
+                          &line_feeds, &lookalikes);
   }
 #endif
   // The rest of a block, or all of it, 16 bytes a step.
-  i += recode_wide(runs, table, data + i, size - i, &previous, &line_feeds);
+  i += recode_wide(runs, table, lookalike, data + i, size - i, &previous,
+                   &line_feeds, &lookalikes);
 #endif
-  i += recode_bytes(table, data + i, size - i, &previous, &line_feeds);
+  i += recode_bytes(table, lookalike, data + i, size - i, &previous,
+                    &line_feeds, &lookalikes);
   if (i < size) {
     scan->bad_byte = data[i];
     scan->bad_line = scan->line_feeds + line_feeds + 1;
@@ -471,6 +508,7 @@ bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
   }
   scan->bytes += size;
   scan->line_feeds += line_feeds;
+  scan->lookalikes += lookalikes;
   scan->last = previous;
   return true;
 }
@@ -540,25 +578,30 @@ size_t tier_step(RecodeTier tier) {
 namespace {
 
 size_t run_tier(RecodeTier tier, Direction direction, unsigned char* data,
-                size_t size, unsigned char* previous, uint64_t* line_feeds) {
+                size_t size, unsigned char* previous, uint64_t* line_feeds,
+                uint64_t* lookalikes) {
   const unsigned char* table = recode_table(direction);
+  const unsigned char* lookalike = lookalike_flags(direction);
   switch (tier) {
 #ifdef KIRTRAN_HAVE_AVX512_PATH
     case RecodeTier::Avx512:
-      return recode_wide_avx512(table, data, size, previous, line_feeds);
+      return recode_wide_avx512(table, lookalike, data, size, previous,
+                                line_feeds, lookalikes);
 #endif
 #ifdef KIRTRAN_HAVE_AVX2_PATH
     case RecodeTier::Avx2:
-      return recode_wide_avx2(table, data, size, previous, line_feeds);
+      return recode_wide_avx2(table, lookalike, data, size, previous,
+                              line_feeds, lookalikes);
 #endif
 #ifdef __SSE2__
     case RecodeTier::Sse2:
       return recode_wide(
           direction == Direction::DosToWin ? kDosToWinRuns : kWinToDosRuns,
-          table, data, size, previous, line_feeds);
+          table, lookalike, data, size, previous, line_feeds, lookalikes);
 #endif
     case RecodeTier::Bytes:
-      return recode_bytes(table, data, size, previous, line_feeds);
+      return recode_bytes(table, lookalike, data, size, previous, line_feeds,
+                          lookalikes);
     default:
       return 0;  // not in this build
   }
@@ -568,8 +611,10 @@ size_t run_tier(RecodeTier tier, Direction direction, unsigned char* data,
 
 size_t recode_with_tier(RecodeTier tier, Direction direction,
                         unsigned char* data, size_t size,
-                        unsigned char* previous, uint64_t* line_feeds) {
-  return run_tier(tier, direction, data, size, previous, line_feeds);
+                        unsigned char* previous, uint64_t* line_feeds,
+                        uint64_t* lookalikes) {
+  return run_tier(tier, direction, data, size, previous, line_feeds,
+                  lookalikes);
 }
 
 size_t find_suspect_with_tier(RecodeTier tier, Watch watch,

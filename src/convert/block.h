@@ -12,7 +12,9 @@
 struct TextScan {
   uint64_t bytes = 0;
   uint64_t line_feeds = 0;
-  unsigned char last = 0;  // the last byte seen, for a CR LF split by blocks
+  // Bytes recoded into a look-alike: characters the target lacks.
+  uint64_t lookalikes = 0;
+  unsigned char last = 0;  // the last byte seen
   TextClues clues;         // for judging what the text is
   // Where the text broke the rules: the byte and its line (from 1).
   unsigned char bad_byte = 0;
@@ -20,8 +22,8 @@ struct TextScan {
 };
 
 // Checks a block against the text rules and recodes it in place.  Text
-// passes when a text-mode stream would deliver it unchanged: no NUL, no
-// 0x1A and no LF without a CR right before it.  Returns false at the first
+// passes when it holds no NUL and no 0x1A; a line ends at each LF, with or
+// without a CR before it.  Returns false at the first
 // byte that breaks them, noting it in `scan`; the block is then partly
 // recoded.  Gathers the clues for judge_text on the way.
 bool recode_block(Direction direction, TextScan* scan, unsigned char* data,

@@ -1,5 +1,6 @@
 // Feeds any bytes through recode_block, cut into blocks of any sizes, and
-// holds every outcome to a plain byte-by-byte reading of the text rules,
+// holds every outcome to a plain byte-by-byte reading of the text rules
+// (the bytes recoded, the lines and the look-alikes counted),
 // the vector loops that watch the text past the judgement's look to the
 // byte-by-byte reference, and the verdict to the one the reference makes.
 //
@@ -48,13 +49,12 @@ Input read_input(const uint8_t* data, size_t size) {
   return in;
 }
 
-// Where a text first breaks the rules (no NUL, no 0x1A, no LF without a
-// CR right before it), or its size when it holds none of them.
+// Where a text first breaks the rules (no NUL, no 0x1A; a LF alone is a
+// line end as one after a CR is), or its size when it holds neither.
 size_t first_bad_byte(const uint8_t* text, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     uint8_t c = text[i];
-    bool lone_lf = c == '\n' && (i == 0 || text[i - 1] != '\r');
-    if (c == 0x00 || c == 0x1A || lone_lf)
+    if (c == 0x00 || c == 0x1A)
       return i;
   }
   return size;
@@ -106,9 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* text = in.text;
   size_t bad = first_bad_byte(text, in.text_size);
 
+  const unsigned char* lookalike = lookalike_flags(in.direction);
   TextScan scan;
   TextClues model;
-  uint64_t line_feeds = 0, model_feeds = 0;
+  uint64_t line_feeds = 0, model_feeds = 0, lookalikes = 0;
   size_t start = 0;
   for (size_t block_size : in.blocks) {
     size_t end = start + block_size;
@@ -137,9 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (block[i] != table[was])
         mismatch("a byte was recoded against the table", start + i);
       line_feeds += was == '\n';
+      lookalikes += lookalike[was];
     }
     if (scan.bytes != end)
       mismatch("the byte count is wrong", end);
+    if (scan.lookalikes != lookalikes)
+      mismatch("the look-alikes counted are wrong", end);
     // Every vector loop finds what the bytes do, for every watch.
     for (Watch watch : {Watch::DosLines, Watch::WinLines, Watch::Utf8}) {
       uint8_t before = start > 0 ? text[start - 1] : 0;

@@ -15,6 +15,16 @@ std::string operator""_b(const char* bytes, size_t size) {
   return std::string(bytes, size);
 }
 
+// The look-alikes of a text byte by byte: the reference for the loops.
+// (man_page_test.cc holds the flags to the README's table.)
+uint64_t lookalikes_in(Direction direction, const std::string& text) {
+  const unsigned char* flags = lookalike_flags(direction);
+  uint64_t count = 0;
+  for (char c : text)
+    count += flags[static_cast<unsigned char>(c)];
+  return count;
+}
+
 struct TextCase {
   const char* name;
   std::string bytes;
@@ -29,12 +39,13 @@ const TextCase kTextCases[] = {
     {"CR as last byte", "a\r\nb\r"_b, true, 2},
     {"CR CR LF", "a\r\r\nb\r\n"_b, true, 2},
     {"one byte", "x"_b, true, 1},
-    {"LF alone", "one\ntwo\n"_b, false, 0},
-    {"LF first", "\n"_b, false, 0},
-    {"LF alone after CR LF", "a\r\n\n"_b, false, 0},
+    {"LF alone", "one\ntwo\n"_b, true, 2},
+    {"LF alone, last line without break", "one\ntwo"_b, true, 2},
+    {"LF first", "\n"_b, true, 1},
+    {"LF alone after CR LF", "a\r\n\n"_b, true, 2},
+    {"CR LF and LF mixed", "a\nb\r\nc\n\r\nd"_b, true, 5},
     {"NUL in a line", "a\r\nb\0c\r\n"_b, false, 0},
     {"0x1A at the end", "a\r\nb\r\n\x1a"_b, false, 0},
-    // The alterations no longer cancel out.
     {"LF alone and 0x1A", "a\nb\x1a"_b, false, 0},
     // Long enough for whole vector steps, the breaks at their edges.
     {"long lines",
@@ -42,13 +53,15 @@ const TextCase kTextCases[] = {
          std::string(40, '\xf1'),
      true, 3},
     {"long lines, LF alone",
-     std::string(63, '\xa0') + "\n" + std::string(40, 'x'), false, 0},
+     std::string(63, '\xa0') + "\n" + std::string(40, 'x') + "\n" +
+         std::string(70, '\xb3'),
+     true, 3},
 };
 
 TEST(RecodeBlockTest, TextRulesAndLineCount) {
   for (const TextCase& c : kTextCases) {
     SCOPED_TRACE(c.name);
-    // Whole, and split at every position, so a CR LF across two blocks
+    // Whole, and split at every position, so a line end across two blocks
     // counts as it does inside one.
     for (size_t split = 0; split <= c.bytes.size(); ++split) {
       std::string data = c.bytes;
@@ -62,6 +75,8 @@ TEST(RecodeBlockTest, TextRulesAndLineCount) {
         continue;
       EXPECT_EQ(c.bytes.size(), scan.bytes);
       EXPECT_EQ(c.lines, line_count(scan)) << "split at " << split;
+      EXPECT_EQ(lookalikes_in(Direction::DosToWin, c.bytes), scan.lookalikes)
+          << "split at " << split;
       std::string expected = c.bytes;
       for (char& b : expected)
         b = static_cast<char>(
@@ -98,12 +113,13 @@ TEST(RecodeBlockTest, RecodesEveryByteByTheTable) {
             << "offset " << offset << " byte " << int(in);
       }
       EXPECT_EQ(3u, scan.line_feeds);
+      EXPECT_EQ(lookalikes_in(d, data.substr(offset)), scan.lookalikes);
     }
   }
 }
 
 TEST(RecodeBlockTest, FindsABadByteAnywhereInALongBlock) {
-  for (char bad : {'\0', '\x1a', '\n'}) {
+  for (char bad : {'\0', '\x1a'}) {
     // Every position of several vector steps of every width.
     for (size_t at = 0; at < 200; ++at) {
       std::string data(200, '\x8f');
@@ -182,11 +198,13 @@ struct TierRun {
   size_t taken = 0;
   unsigned char previous = 0;
   uint64_t line_feeds = 0;
+  uint64_t lookalikes = 0;
   std::string data;
 
   bool operator==(const TierRun& other) const {
     return taken == other.taken && previous == other.previous &&
-           line_feeds == other.line_feeds && data == other.data;
+           line_feeds == other.line_feeds && lookalikes == other.lookalikes &&
+           data == other.data;
   }
 };
 
@@ -195,9 +213,9 @@ TierRun run_tier(RecodeTier tier, Direction direction, const std::string& text,
   TierRun run;
   run.data = text;
   run.previous = previous;
-  run.taken = recode_with_tier(tier, direction,
-                               reinterpret_cast<unsigned char*>(&run.data[0]),
-                               run.data.size(), &run.previous, &run.line_feeds);
+  run.taken = recode_with_tier(
+      tier, direction, reinterpret_cast<unsigned char*>(&run.data[0]),
+      run.data.size(), &run.previous, &run.line_feeds, &run.lookalikes);
   return run;
 }
 
@@ -211,24 +229,26 @@ std::string expected_after(Direction direction, const std::string& text,
   return expected;
 }
 
-// Each path alone takes every whole step of clean text, with a CR LF at
-// every offset of a step: inside one, split between two, and split
-// between this block and the one before.
+// Each path alone takes every whole step of clean text, with a LF, alone
+// or after a CR, at every offset of a step: inside one, split between two,
+// and split between this block and the one before.
 TEST(RecodeTierTest, TakesCleanTextWhole) {
   for (RecodeTier tier : available_tiers()) {
     const size_t step = tier_step(tier);
     const size_t whole = 4 * step;
     for (Direction d : {Direction::DosToWin, Direction::WinToDos}) {
-      for (size_t lf = 0; lf < 2 * step; ++lf) {
+      for (size_t lf = 0; lf < 4 * step; ++lf) {
+        bool with_cr = lf >= 2 * step;
+        size_t at = lf % (2 * step);
         SCOPED_TRACE(std::string(tier_name(tier)) + ", LF at " +
-                     std::to_string(lf));
+                     std::to_string(at) + (with_cr ? " after CR" : " alone"));
         std::string text = clean_text(whole + step / 2);
-        text[lf] = '\n';
+        text[at] = '\n';
         unsigned char previous = 'x';
-        if (lf == 0)
+        if (with_cr && at == 0)
           previous = '\r';
-        else
-          text[lf - 1] = '\r';
+        else if (with_cr)
+          text[at - 1] = '\r';
         TierRun run = run_tier(tier, d, text, previous);
         ASSERT_EQ(whole, run.taken);
         EXPECT_EQ(1u, run.line_feeds);
@@ -244,14 +264,12 @@ TEST(RecodeTierTest, TakesCleanTextWhole) {
 TEST(RecodeTierTest, StopsAtTheStepWithABadByte) {
   for (RecodeTier tier : available_tiers()) {
     const size_t step = tier_step(tier);
-    for (char bad : {'\0', '\x1a', '\n'}) {
+    for (char bad : {'\0', '\x1a'}) {
       for (size_t at = 0; at < 3 * step; ++at) {
         SCOPED_TRACE(std::string(tier_name(tier)) + ", byte " +
                      std::to_string(bad) + " at " + std::to_string(at));
         std::string text = clean_text(4 * step);
         text[at] = bad;
-        if (at > 0 && text[at - 1] == '\r')
-          text[at - 1] = 'x';
         TierRun run = run_tier(tier, Direction::DosToWin, text, 'x');
         EXPECT_EQ(at - at % step, run.taken);
       }
@@ -263,14 +281,52 @@ TEST(RecodeTierTest, StopsAtTheStepWithABadByte) {
 // they can overflow: a long row of line breaks puts one in some lanes at
 // every step.
 TEST(RecodeTierTest, CountsEveryLineFeedOfALongRow) {
-  std::string text;
+  std::string crlf, lf(300 * 64, '\n');
   for (int i = 0; i < 300 * 64 / 2; ++i)
-    text += "\r\n";
+    crlf += "\r\n";
   for (RecodeTier tier : available_tiers()) {
     SCOPED_TRACE(tier_name(tier));
-    TierRun run = run_tier(tier, Direction::DosToWin, text, 'x');
-    ASSERT_EQ(text.size(), run.taken);
-    EXPECT_EQ(text.size() / 2, run.line_feeds);
+    TierRun run = run_tier(tier, Direction::DosToWin, crlf, 'x');
+    ASSERT_EQ(crlf.size(), run.taken);
+    EXPECT_EQ(crlf.size() / 2, run.line_feeds);
+    run = run_tier(tier, Direction::DosToWin, lf, 'x');
+    ASSERT_EQ(lf.size(), run.taken);
+    EXPECT_EQ(lf.size(), run.line_feeds);
+  }
+}
+
+// Each tier counts the look-alikes of what it takes as the bytes do: every
+// byte value at every place of a step, box drawing among letters, and a
+// long row of them that fills the wide paths' byte-sized lanes.
+TEST(RecodeTierTest, CountsLookAlikesAsTheBytesDo) {
+  std::string every;
+  for (int b = 0x1B; b <= 0xFF; ++b)
+    every += static_cast<char>(b);
+  std::string framed;
+  for (int i = 0; i < 200; ++i)
+    framed += i % 7 == 0   ? "\xc9\xcd\xbb"
+              : i % 5 == 0 ? "\xab\xbb"
+                           : "\xa0\xe0";
+  const std::string texts[] = {
+      every + every + every,
+      framed,
+      std::string(300 * 64, '\xc4'),
+      std::string(300 * 64, '\x97'),
+  };
+  for (RecodeTier tier : available_tiers()) {
+    for (Direction d : {Direction::DosToWin, Direction::WinToDos}) {
+      for (const std::string& whole : texts) {
+        for (size_t offset = 0; offset < 64; offset += 5) {
+          std::string text = whole.substr(offset);
+          SCOPED_TRACE(std::string(tier_name(tier)) + ", " +
+                       std::to_string(text.size()) + " bytes");
+          TierRun run = run_tier(tier, d, text, 'x');
+          EXPECT_EQ(lookalikes_in(d, text.substr(0, run.taken)),
+                    run.lookalikes);
+          EXPECT_EQ(text.size() - text.size() % tier_step(tier), run.taken);
+        }
+      }
+    }
   }
 }
 

@@ -21,12 +21,12 @@ bool tier_available(RecodeTier tier);
 size_t tier_step(RecodeTier tier);
 
 // Runs one tier alone over `data`.  Returns how many bytes it checked and
-// recoded; `previous` is the byte before `data` on
-// the way in and the last byte taken on the way out, and `line_feeds`
-// grows by those taken.
+// recoded; `previous` becomes the last byte taken (as it was), and
+// `line_feeds` and `lookalikes` grow by those taken.
 size_t recode_with_tier(RecodeTier tier, Direction direction,
                         unsigned char* data, size_t size,
-                        unsigned char* previous, uint64_t* line_feeds);
+                        unsigned char* previous, uint64_t* line_feeds,
+                        uint64_t* lookalikes);
 
 // Finds with one tier alone (AVX2, SSE2 or bytes) the first pair of bytes
 // that `watch` looks for (suspect_pair), `previous` being the byte before

@@ -38,6 +38,8 @@ const unsigned char kWinToDosHigh[128] = {
 struct Tables {
   unsigned char dos_to_win[256];
   unsigned char win_to_dos[256];
+  unsigned char dos_lookalikes[256];
+  unsigned char win_lookalikes[256];
 };
 
 Tables make_tables() {
@@ -48,15 +50,36 @@ Tables make_tables() {
     t.dos_to_win[128 + i] = kDosToWinHigh[i];
     t.win_to_dos[128 + i] = kWinToDosHigh[i];
   }
+  // A character both code pages have comes back; a look-alike does not,
+  // but for two pairs that are each other's look-alikes: 866's box lines
+  // │ and ┐ become 1251's ¦ and ¬, and those become them again.
+  for (int i = 0; i < 256; ++i) {
+    t.dos_lookalikes[i] = t.win_to_dos[t.dos_to_win[i]] != i;
+    t.win_lookalikes[i] = t.dos_to_win[t.win_to_dos[i]] != i;
+  }
+  const unsigned char kBoxLines[] = {0xB3, 0xBF};
+  for (unsigned char dos : kBoxLines) {
+    t.dos_lookalikes[dos] = 1;
+    t.win_lookalikes[t.dos_to_win[dos]] = 1;
+  }
   return t;
+}
+
+const Tables& tables() {
+  // Built on first use: a function-local static needs no initialiser at
+  // start-up.
+  static const Tables built = make_tables();
+  return built;
 }
 
 }  // namespace
 
 const unsigned char* recode_table(Direction direction) {
-  // Built on first use: a function-local static needs no initialiser at
-  // start-up.
-  static const Tables tables = make_tables();
-  return direction == Direction::DosToWin ? tables.dos_to_win
-                                          : tables.win_to_dos;
+  return direction == Direction::DosToWin ? tables().dos_to_win
+                                          : tables().win_to_dos;
+}
+
+const unsigned char* lookalike_flags(Direction direction) {
+  return direction == Direction::DosToWin ? tables().dos_lookalikes
+                                          : tables().win_lookalikes;
 }

@@ -10,4 +10,8 @@ enum class Direction { DosToWin, WinToDos };
 // the system's tools would make them.
 const unsigned char* recode_table(Direction direction);
 
+// 1 for each byte whose character the target lacks, so that it becomes a
+// look-alike and does not come back when recoded back; 0 for the others.
+const unsigned char* lookalike_flags(Direction direction);
+
 #endif  // KIRTRAN_CONVERT_CODEPAGE_H_

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "codec.h"
 #include "convert/block.h"
@@ -138,7 +141,7 @@ TEST(JudgeTest, Verdicts) {
 
 // A line in the other code page anywhere in a long text: around the end
 // of the look, around and across a read block's end, far past both, in
-// blocks of any size.
+// blocks of any size; its number the same with Unix line ends.
 TEST(JudgeTest, ALineInTheOtherCodePageAnywhere) {
   struct Mix {
     const char* name;
@@ -155,7 +158,16 @@ TEST(JudgeTest, ALineInTheOtherCodePageAnywhere) {
   const uint64_t kAt[] = {
       5000,  kLookSize - 3000,   kLookSize - 40, kLookSize, kLookSize + 1,
       70002, 2 * kLookSize - 20, 150001};
+  std::vector<Mix> mixes(std::begin(kMixes), std::end(kMixes));
   for (const Mix& mix : kMixes) {
+    Mix unix_ends = mix;
+    unix_ends.name = mix.page == Page::Win ? "1251 with 866, LF alone"
+                                           : "866 with 1251, LF alone";
+    for (std::string* s : {&unix_ends.plain, &unix_ends.line})
+      s->erase(std::remove(s->begin(), s->end(), '\r'), s->end());
+    mixes.push_back(unix_ends);
+  }
+  for (const Mix& mix : mixes) {
     SCOPED_TRACE(mix.name);
     Judgement plain = judge(mix.plain);
     ASSERT_EQ(mix.page, plain.page);

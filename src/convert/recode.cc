@@ -24,10 +24,8 @@ std::string broken_rule(const TextScan& scan) {
       if (looks_utf16(scan.clues))
         return std::string(text::kTextIn) + "UTF-16";
       return line_reason(scan.bad_line, text::kNulByte);
-    case kEndOfFileMark:
-      return line_reason(scan.bad_line, text::kEofMarkInside);
     default:
-      return line_reason(scan.bad_line, text::kLoneLineFeed);
+      return line_reason(scan.bad_line, text::kEofMarkInside);
   }
 }
 
@@ -189,6 +187,7 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   if (outcome.code != ExitCode::Success)
     return outcome;
   recoded->line_count = line_count(scan);
+  recoded->lookalikes = scan.lookalikes;
   Judgement judgement = judge_scan(scan);
   std::string reason = refusal(judgement);
   if (!reason.empty()) {
@@ -204,6 +203,7 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   // Recoding it again would destroy the text: it stays as it is, and a
   // script run a second time does no harm.
   recoded->already_recoded = true;
+  recoded->lookalikes = 0;
   discard_temp_file(recoded->temp_name, &recoded->temp);
   recoded->temp_name.clear();
   if (options.input_path == options.output_path) {

@@ -16,6 +16,8 @@ struct RecodedFile {
   std::string temp_name;
   platform::FileHandle temp = platform::kNoFile;
   uint64_t line_count = 0;
+  // Characters the target lacks, recoded into look-alikes.
+  uint64_t lookalikes = 0;
   uint64_t start_tick = 0;
   // The text was already in the code page the run would make: the
   // temporary file holds it unchanged, or, in place, the input is left

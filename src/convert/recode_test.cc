@@ -111,7 +111,6 @@ TEST_F(RecodePassTest, FailuresLeaveNoTemporaryFile) {
   dir_.write("empty.txt", "");
   // The end-of-file mark alone: a text of nothing.
   dir_.write("mark.txt", "\x1a");
-  dir_.write("lf.txt", "a\nb\n");
   dir_.write("nul.txt", "a\r\nb\0\r\n"_b);
   // The end-of-file mark anywhere but as the very last byte, or twice.
   dir_.write("eof.txt", "a\r\n\x1a\x1a");
@@ -124,7 +123,6 @@ TEST_F(RecodePassTest, FailuresLeaveNoTemporaryFile) {
   } cases[] = {
       {"empty.txt", ExitCode::InputEmpty},
       {"mark.txt", ExitCode::InputEmpty},
-      {"lf.txt", ExitCode::FormatNotSupported},
       {"nul.txt", ExitCode::FormatNotSupported},
       {"eof.txt", ExitCode::FormatNotSupported},
       {"eof-inside.txt", ExitCode::FormatNotSupported},

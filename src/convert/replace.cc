@@ -156,6 +156,16 @@ void report_success(const Console& console, const RunOptions& options,
     append(&time, palette.success, text::kSeconds);
     show(console, time);
   }
+  if (recoded.lookalikes > 0) {
+    Message replaced;
+    append(&replaced, palette.success, text::kLookalikesIn);
+    append(&replaced, palette.success,
+           options.direction == Direction::DosToWin ? "1251" : "866");
+    append(&replaced, palette.success, text::kLookalikesReplaced);
+    append(&replaced, palette.accent,
+           std::to_string(recoded.lookalikes) + "\n");
+    show(console, replaced);
+  }
   Message lines;
   append(&lines, palette.success, text::kLineCount);
   append_quoted(&lines, palette.success, palette,
