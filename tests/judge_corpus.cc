@@ -116,22 +116,9 @@ Action action(Direction d, const Judgement& j) {
   return j.page == target_of(d) ? Action::Unchanged : Action::Recoded;
 }
 
-const char* page_name(Page p) {
-  switch (p) {
-    case Page::Dos:
-      return "866";
-    case Page::Win:
-      return "1251";
-    case Page::Koi8:
-      return "KOI8-R";
-    case Page::Utf8:
-      return "UTF-8";
-    case Page::Utf16:
-      return "UTF-16";
-    case Page::Unknown:
-      break;
-  }
-  return "cannot tell";
+// What a verdict names, "cannot tell" included.
+const char* verdict_name(Page p) {
+  return p == Page::Unknown ? "cannot tell" : page_name(p);
 }
 
 const int kBands = 4;
@@ -184,11 +171,11 @@ struct Tally {
 void print_miss(const char* what, const std::string& name, size_t letters,
                 const Judgement& j) {
   std::printf("MISSED: %s %s (%zu letters): %s", what, name.c_str(), letters,
-              page_name(j.page));
+              verdict_name(j.page));
   if (j.other_line != 0)
     std::printf(", line %llu in %s",
                 static_cast<unsigned long long>(j.other_line),
-                page_name(j.other_page));
+                verdict_name(j.other_page));
   std::printf("\n");
 }
 
@@ -363,7 +350,7 @@ int main(int argc, char** argv) {
         if (!right) {
           char what[64];
           std::snprintf(what, sizeof what, "mixed (%zu lines in %s from %zu)",
-                        count, page_name(expected), first);
+                        count, verdict_name(expected), first);
           print_miss(what, name, letters, m.verdict);
         }
       }

@@ -342,3 +342,21 @@ bool looks_utf16(const TextClues& clues) {
   return (high_halves[0] && nul[0] && !nul[1]) ||
          (high_halves[1] && nul[1] && !nul[0]);
 }
+
+const char* page_name(Page page) {
+  switch (page) {
+    case Page::Dos:
+      return "866";
+    case Page::Win:
+      return "1251";
+    case Page::Koi8:
+      return "KOI8-R";
+    case Page::Utf8:
+      return "UTF-8";
+    case Page::Utf16:
+      return "UTF-16";
+    case Page::Unknown:
+      break;
+  }
+  return "";
+}

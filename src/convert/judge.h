@@ -36,6 +36,9 @@ enum class Page {
   Utf16,  // a byte order mark
 };
 
+// The name the reports give a page ("866", "KOI8-R"); "" for Unknown.
+const char* page_name(Page page);
+
 // The code pages scored letter by letter, in the order of the tables.
 const int kScoredPages = 3;  // Dos, Win, Koi8
 

@@ -37,24 +37,6 @@ Outcome changed_while_read(const RunOptions& options) {
   return not_supported(options, text::kChangedWhileRead);
 }
 
-const char* page_name(Page page) {
-  switch (page) {
-    case Page::Dos:
-      return "866";
-    case Page::Win:
-      return "1251";
-    case Page::Koi8:
-      return "KOI8-R";
-    case Page::Utf8:
-      return "UTF-8";
-    case Page::Utf16:
-      return "UTF-16";
-    case Page::Unknown:
-      break;
-  }
-  return "";
-}
-
 // The cause when a judgement refuses the text, or an empty string.
 std::string refusal(const Judgement& j) {
   if (j.other_line != 0) {
