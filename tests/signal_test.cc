@@ -55,6 +55,18 @@ const char* signal_name(int sig) {
   return "?";
 }
 
+// What glibc writes before it aborts a process whose heap it finds
+// broken.
+bool wine_heap_broke(const RunResult& r) {
+  for (const char* sign :
+       {"malloc(): ", "free(): ", "double free or corruption",
+        "corrupted size vs. prev_size"}) {
+    if (r.errors.find(sign) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // A file recoded in place again and again, each run the other way.
 class SignalTest : public ::testing::Test {
  protected:
@@ -140,8 +152,17 @@ class SignalTest : public ::testing::Test {
     }
     bool wine_interrupt = windows_program() && sig == SIGINT;
     bool reported = r.output.find(kSuccess) != std::string::npos;
-    if (wine_interrupt && !reported &&
-        (r.signal == SIGINT || r.exit_code == 0)) {
+    if (wine_interrupt && wine_heap_broke(r)) {
+      // Wine's own Unix side: a SIGINT that lands while one of its
+      // threads is inside glibc's allocator can break glibc's heap, and
+      // the process then ends with an error of Wine's before the program
+      // hears of Ctrl-C.  The file is whole (above);
+      // what the program had no chance to clean up is not its doing.
+      ++wine_failed_;
+      std::cout << "[signals] Wine itself failed, " << moment << ": "
+                << r.errors;
+    } else if (wine_interrupt && !reported &&
+               (r.signal == SIGINT || r.exit_code == 0)) {
       // Before Wine or the program could take Ctrl-C: Unix's default, or
       // Wine's own handler, which ends the program with 0.  Nothing has
       // been written yet.
@@ -180,13 +201,16 @@ class SignalTest : public ::testing::Test {
   }
 
   void cut_at_moments(int sig, int moments) {
-    killed_old_ = killed_new_ = finished_ = 0;
+    killed_old_ = killed_new_ = finished_ = wine_failed_ = 0;
     for (int i = 0; i < moments && !HasFatalFailure(); ++i)
       cut_short(sig, run_seconds_ * 1.5 * i / moments);
     std::cout << "[signals] " << signal_name(sig) << " at " << moments
               << " moments: " << killed_old_ << " ended with the old text, "
               << killed_new_ << " with the new, " << finished_
-              << " had finished\n";
+              << " had finished";
+    if (wine_failed_ > 0)
+      std::cout << ", at " << wine_failed_ << " Wine itself failed";
+    std::cout << "\n";
   }
 
   TempDir dir_;
@@ -194,7 +218,7 @@ class SignalTest : public ::testing::Test {
   size_t lines_ = 0;
   bool is_dos_ = true;
   double run_seconds_ = 0;
-  int killed_old_ = 0, killed_new_ = 0, finished_ = 0;
+  int killed_old_ = 0, killed_new_ = 0, finished_ = 0, wine_failed_ = 0;
 };
 
 TEST_F(SignalTest, KilledAtAnyMoment) {
