@@ -14,7 +14,8 @@ what=${1:-test}
 build_packages="cmake make g++ libc6-dev"
 # dpkg-buildpackage checks for build-essential whatever the package needs.
 package_packages="$build_packages build-essential dpkg-dev debhelper"
-windows_packages="$build_packages g++-mingw-w64-i686-posix"
+mingw_packages="g++-mingw-w64-i686-posix"
+windows_packages="$build_packages $mingw_packages"
 test_packages="$package_packages libgtest-dev strace acl attr clang libclang-rt-14-dev"
 # The manual page's checks, ShellCheck, and the Debian package: built,
 # checked and its smoke test run.
@@ -25,7 +26,7 @@ test_packages="$test_packages perl"
 # The Windows program: cross-built, and run under 32-bit Wine with a Russian
 # locale (OEM code page 866, ANSI 1251).
 # icoutils' wrestool reads the program's version resource and manifest.
-test_packages="$test_packages $windows_packages wine wine32:i386 locales icoutils"
+test_packages="$test_packages $mingw_packages wine wine32:i386 locales icoutils"
 
 case $what in
   build) packages=$build_packages ;;

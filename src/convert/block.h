@@ -23,9 +23,9 @@ struct TextScan {
 
 // Checks a block against the text rules and recodes it in place.  Text
 // passes when it holds no NUL and no 0x1A; a line ends at each LF, with or
-// without a CR before it.  Returns false at the first
-// byte that breaks them, noting it in `scan`; the block is then partly
-// recoded.  Gathers the clues for judge_text on the way.
+// without a CR before it.  Returns false at the first byte that breaks
+// them, noting it in `scan`; the block is then partly recoded.  Gathers
+// the clues for judge_text on the way.
 bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size);
 

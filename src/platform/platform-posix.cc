@@ -275,6 +275,19 @@ bool stat_path(const std::string& path, struct stat* st) {
   return retry([&] { return stat(path.c_str(), st); }) == 0;
 }
 
+// The path with every link followed; false when one leads nowhere.
+bool resolve_links(const std::string& path, std::string* resolved_path) {
+  char* resolved;
+  do {
+    resolved = realpath(path.c_str(), nullptr);
+  } while (resolved == nullptr && errno == EINTR);
+  if (resolved == nullptr)
+    return false;
+  *resolved_path = resolved;
+  free(resolved);
+  return true;
+}
+
 // Only these answers mean "nothing there"; EACCES, EIO, ELOOP and the
 // rest mean we do not know.
 bool is_absence(int error) {
@@ -461,15 +474,7 @@ TargetInfo target_info(const std::string& path) {
     // A link that leads nowhere or in a loop stays Unknown: writing a file
     // in its place would break the link, writing through it could create
     // a file where the user never looked.
-    char* resolved;
-    do {
-      resolved = realpath(path.c_str(), nullptr);
-    } while (resolved == nullptr && errno == EINTR);
-    if (resolved == nullptr)
-      return info;
-    info.path = resolved;
-    free(resolved);
-    if (!stat_path(info.path, &st))
+    if (!resolve_links(path, &info.path) || !stat_path(info.path, &st))
       return info;
   }
   info.kind = S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
@@ -486,15 +491,8 @@ std::string final_place(const std::string& path) {
   if (retry([&] { return lstat(path.c_str(), &st); }) != 0 ||
       !S_ISLNK(st.st_mode))
     return path;
-  char* resolved;
-  do {
-    resolved = realpath(path.c_str(), nullptr);
-  } while (resolved == nullptr && errno == EINTR);
-  if (resolved == nullptr)
-    return path;
-  std::string place = resolved;
-  free(resolved);
-  return place;
+  std::string place;
+  return resolve_links(path, &place) ? place : path;
 }
 
 bool open_for_reading(const std::string& path, FileHandle* file) {
