@@ -184,9 +184,9 @@ TEST_F(BadInputTest, BinaryFilesAndOtherEncodings) {
       // One end-of-file mark as the last byte is kept; two are refused.
       {"dos-eof-at-the-end.txt", text + "\x8f\xe0\x1a", true, ""},
       {"dos-eof-twice.txt", text + "\x1a\x1a", false, ""},
-      // UTF-8 would be destroyed: refused like the encodings above.
-      {"utf8-bom.txt", "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\r\n", false,
-       "Текст в кодировке UTF-8"},
+      // UTF-8 is recoded (utf8_run_test.cc), but not when it breaks.
+      {"utf8-cut.txt", "\xef\xbb\xbf\xd0\x9f\xd1\x80\r\n\xd0", false,
+       "Строка 2: неверная последовательность байтов UTF-8"},
       // Text of other kinds is still text: recoded byte for byte.
       {"every-byte.txt", every_byte, true, ""},
       // (A 1251 text is left as it is: judge_run_test.cc.)

@@ -1,5 +1,5 @@
 // Whole runs on texts that must not be recoded: a text already in the
-// code page the run would make, UTF-8, KOI8-R and mixed texts.
+// code page the run would make, KOI8-R and mixed texts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -148,11 +148,6 @@ TEST_F(JudgeRunTest, RefusedWithTheirCause) {
     const char* name;
     std::string text, reason;
   } cases[] = {
-      {"UTF-8 with a mark",
-       "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\r\n",
-       "Текст в кодировке UTF-8"},
-      {"UTF-8", "Мама мыла раму.\r\nПапа читал.\r\n",
-       "Текст в кодировке UTF-8"},
       {"KOI8-R", koi8, "Текст в кодировке KOI8-R"},
       {"866 in 1251", mixed_dos,
        "Строка 3 в кодовой странице 866, остальной текст в 1251"},

@@ -38,6 +38,8 @@ Message help_texts() {
   append(&m, kName, "/off");
   append(&m, kBracket, "] [");
   append(&m, kName, "/dos");
+  append(&m, kBracket, "|");
+  append(&m, kName, "/utf8");
   append(&m, kBracket, "] <");
   append(&m, kName, text::kUsageInputName);
   append(&m, kBracket, "> [");

@@ -26,11 +26,11 @@ TEST(HelpTest, UsageLineColours) {
       shape += p.attribute == 0x1F ? 'N' : 'B';
     }
   }
-  EXPECT_EQ(
-      std::string(platform::kProgramFile) +
-          " [/off] [/dos] <имя исходного файла> [имя выходного файла]\n\n",
-      usage);
-  EXPECT_EQ("NBNBNBNBNB", shape);
+  EXPECT_EQ(std::string(platform::kProgramFile) +
+                " [/off] [/dos|/utf8] <имя исходного файла> [имя выходного "
+                "файла]\n\n",
+            usage);
+  EXPECT_EQ("NBNBNBNBNBNB", shape);
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ constexpr char kTextIn[] = "Текст в кодировке ";
 constexpr char kNulByte[] = ": нулевой байт";
 constexpr char kEofMarkInside[] = ": байт 1A не в конце файла";
 constexpr char kChangedWhileRead[] = "Файл изменился во время чтения";
+constexpr char kPageNotDetermined[] = "Кодовая страница текста не определена";
+// "Строка 3: знака U+2603 нет в кодовой странице 1251".
+constexpr char kNoCharacter[] = ": знака U+";
+constexpr char kNotInCodePage[] = " нет в кодовой странице ";
+constexpr char kBrokenUtf8[] = ": неверная последовательность байтов UTF-8";
 
 constexpr char kReplaceFile[] = "Заменить файл ";
 constexpr char kOverwriteFile[] = "Перезаписать существующий файл ";
@@ -51,6 +56,7 @@ constexpr char kLookalikesReplaced[] = ", заменено похожими: ";
 // A text already in the code page the run would make: "Файл "a.txt" уже в
 // кодовой странице 1251: ...".
 constexpr char kAlreadyIn[] = " уже в кодовой странице ";
+constexpr char kAlreadyInEncoding[] = " уже в кодировке ";
 constexpr char kLeftUnchanged[] = ": оставлен без изменений\n";
 constexpr char kCopiedUnchanged[] = ": скопирован без перекодирования\n";
 
@@ -72,6 +78,10 @@ constexpr char kHelpParameters[] =
     "   /dos - противоположное направление перекодирования: WIN->DOS;\n"
     "          при отсутствии данного параметра (по умолчанию)\n"
     "          направление перекодирования: DOS->WIN\n"
+    "\n"
+    "   /utf8 - перекодирование в UTF-8 из 866 или 1251 (определяется по "
+    "тексту);\n"
+    "           файл в UTF-8 перекодируется в 1251, с параметром /dos - в 866\n"
     "\n"
     "   имя исходного файла - обязательный параметр для выполнения "
     "перекодирования\n"

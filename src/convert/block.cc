@@ -525,6 +525,12 @@ bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
   return recode_tiers(direction, scan, data, size);
 }
 
+void watch_block(TextScan* scan, const unsigned char* data, size_t size) {
+  look_at_text(&scan->clues, data, size, scan->bytes);
+  watch_text(&scan->clues, data, size, scan->bytes, scan->line_feeds,
+             scan->last, find_suspect);
+}
+
 Judgement judge_scan(const TextScan& scan) {
   return judge_text(scan.clues, scan.bytes, scan.last);
 }

@@ -29,6 +29,10 @@ struct TextScan {
 bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size);
 
+// Gathers the clues for judge_text from a block that another loop recodes,
+// before it does; the loop then counts the block's bytes and line feeds.
+void watch_block(TextScan* scan, const unsigned char* data, size_t size);
+
 // Lines of a text of at least one byte: the line feeds, and a last line
 // without one.
 uint64_t line_count(const TextScan& scan);

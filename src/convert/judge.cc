@@ -142,6 +142,8 @@ void read_utf8(Utf8Look* u, unsigned char c) {
     return;
   if (c >= 0xC2 && c <= 0xDF) {
     u->pending = 1;
+    if (c == 0xD0 || c == 0xD1)
+      ++u->cyrillic;
   } else if (c >= 0xE0 && c <= 0xEF) {
     u->pending = 2;
     if (c == 0xE0)
@@ -229,6 +231,16 @@ size_t check_line(TextClues* clues, const unsigned char* data, size_t size,
 
 void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
                   uint64_t offset) {
+  // A run judges the start of a text before it chooses how to recode it,
+  // and hands the same bytes on to the recoding.
+  if (offset < clues->looked) {
+    uint64_t seen = clues->looked - offset;
+    if (seen >= size)
+      return;
+    data += seen;
+    size -= static_cast<size_t>(seen);
+    offset = clues->looked;
+  }
   if (offset >= kLookSize)
     return;
   uint64_t left = kLookSize - offset;
@@ -245,8 +257,11 @@ void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
       continue;
     }
     clues->idle = c < 0x80;
-    if (!clues->utf8.broken)
+    if (!clues->utf8.broken) {
       read_utf8(&clues->utf8, c);
+      if (clues->utf8.broken)
+        clues->utf8_broken_line = clues->line_number;
+    }
     read_byte(&clues->line, c, c == clues->previous_byte);
     clues->previous_byte = c;
     if (c == '\n')
@@ -270,6 +285,9 @@ void watch_text(TextClues* clues, const unsigned char* data, size_t size,
       break;
     if (clues->watch == Watch::Utf8) {
       clues->utf8_broken_later = true;
+      clues->utf8_broken_line = line_feeds + 1;
+      for (size_t k = 0; k < i; ++k)
+        clues->utf8_broken_line += data[k] == '\n';
       clues->watch = Watch::Nothing;
       break;
     }
@@ -299,6 +317,20 @@ Judgement judge_text(const TextClues& clues, uint64_t size,
   j.page = best_reading(ended.whole, kTextMargin, kTextLetters);
   if (j.page == Page::Koi8 && ended.whole.page[2].letters < kKoi8Letters)
     j.page = Page::Unknown;
+  // The mark of UTF-8 says what the text is, even where it breaks.  And
+  // Cyrillic letters in UTF-8 that no code page reads as words: a few
+  // of them and nothing else above ASCII (in 866 or 1251 each would be a
+  // frame sign or a capital before a sign), or more of them with bytes
+  // that break UTF-8 (which the decoding then names).
+  bool few_letters = utf8_complete && utf8_so_far(ended) &&
+                     ended.utf8.cyrillic == ended.utf8.sequences;
+  bool broken_letters = ended.utf8.cyrillic >= kUtf8Sequences;
+  if (has_utf8_bom(ended) ||
+      (j.page == Page::Unknown && (few_letters || broken_letters) &&
+       ended.first_dos_line == 0 && ended.first_win_line == 0)) {
+    j.page = Page::Utf8;
+    return j;
+  }
   if (j.page != Page::Dos && j.page != Page::Win && ended.first_dos_line != 0 &&
       ended.first_win_line != 0) {
     // Lines in both, and no verdict on the whole: the code page of fewer
@@ -320,6 +352,12 @@ Judgement judge_text(const TextClues& clues, uint64_t size,
     j.other_page = j.page == Page::Dos ? Page::Win : Page::Dos;
   }
   return j;
+}
+
+bool utf8_throughout(const TextClues& clues, uint64_t size,
+                     unsigned char last) {
+  bool complete = size <= kLookSize ? clues.utf8.pending == 0 : last < 0xC0;
+  return complete && !clues.utf8.broken && !clues.utf8_broken_later;
 }
 
 bool looks_utf16(const TextClues& clues) {

@@ -61,8 +61,9 @@ struct Readings {
 };
 
 struct Utf8Look {
-  uint32_t sequences = 0;                 // complete multi-byte sequences
-  unsigned pending = 0;                   // continuation bytes still due
+  uint32_t sequences = 0;  // complete multi-byte sequences
+  uint32_t cyrillic = 0;   // of them, led by 0xD0 or 0xD1 (U+0400-U+047F)
+  unsigned pending = 0;    // continuation bytes still due
   unsigned char low = 0x80, high = 0xBF;  // the next continuation's range
   bool broken = false;
 };
@@ -92,6 +93,7 @@ struct TextClues {
   Watch watch = Watch::Nothing;
   uint64_t watched_line = 0;  // a line found in the other code page
   bool utf8_broken_later = false;
+  uint64_t utf8_broken_line = 0;  // where UTF-8 broke, in the look or later
 };
 
 // The verdict on a whole text.
@@ -104,9 +106,9 @@ struct Judgement {
 };
 
 // Looks at the part of `data` that lies in the first kLookSize bytes of
-// the text, `offset` being where `data` starts; at the end of the look
-// chooses what the rest is watched for.  Called before the block is
-// recoded.
+// the text, `offset` being where `data` starts, and that no call has looked
+// at yet; at the end of the look chooses what the rest is watched for.
+// Called before the block is recoded.
 void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
                   uint64_t offset);
 
@@ -151,6 +153,10 @@ inline bool suspect_pair(Watch watch, unsigned char previous, unsigned char c) {
 
 // The verdict on a whole text of `size` bytes whose last byte is `last`.
 Judgement judge_text(const TextClues& clues, uint64_t size, unsigned char last);
+
+// Whether the text of `size` bytes whose last byte is `last` is UTF-8 from
+// end to end, as far as the look and the watch tell.
+bool utf8_throughout(const TextClues& clues, uint64_t size, unsigned char last);
 
 // Whether the first bytes of a text that holds a NUL show UTF-16.
 bool looks_utf16(const TextClues& clues);

@@ -42,8 +42,10 @@ std::string times(const std::string& s, size_t n) {
 
 // The verdict on `bytes` fed in blocks of `block` bytes, as the pass
 // feeds them; the direction does not matter to it.
-Judgement judge(std::string bytes, size_t block = 65536) {
-  TextScan scan;
+Judgement judge(std::string bytes, size_t block = 65536,
+                TextScan* seen = nullptr) {
+  TextScan local;
+  TextScan& scan = seen != nullptr ? *seen : local;
   auto* data = reinterpret_cast<unsigned char*>(&bytes[0]);
   for (size_t at = 0; at < bytes.size(); at += block) {
     size_t n = bytes.size() - at < block ? bytes.size() - at : block;
@@ -121,10 +123,13 @@ const JudgeCase kCases[] = {
      Page::Utf8, 0},
     {"UTF-16 with a byte order mark", "\xff\xfe\x1f\x04\x40\x04", Page::Utf16,
      0},
+    // Broken, but no code page reads it: the decoding names the break.
     {"UTF-8 cut inside its last letter",
-     std::string(kProse, 0, kProse.size() - 3) + "\xd0", Page::Unknown, 0},
+     std::string(kProse, 0, kProse.size() - 3) + "\xd0", Page::Utf8, 0},
     {"UTF-8 with one overlong form", kProse + "\xc0\xaf\r\n" + kProse,
-     Page::Unknown, 0},
+     Page::Utf8, 0},
+    {"a few letters of UTF-8", "Да\r\n", Page::Utf8, 0},
+    {"a few signs of UTF-8", "\xc2\xab\xc2\xbb\r\n", Page::Unknown, 0},
 };
 
 TEST(JudgeTest, Verdicts) {
@@ -194,9 +199,20 @@ TEST(JudgeTest, ALineInTheOtherCodePageAnywhere) {
 TEST(JudgeTest, UTF8ToTheEnd) {
   std::string utf8 = times(kProse, 1000);
   ASSERT_GT(utf8.size(), 2 * kLookSize);
-  EXPECT_EQ(Page::Utf8, judge(utf8).page);
-  EXPECT_NE(Page::Utf8, judge(utf8 + win("ёж\r\n")).page);
-  EXPECT_NE(Page::Utf8, judge(utf8 + "\xd0").page);
+  TextScan scan;
+  EXPECT_EQ(Page::Utf8, judge(utf8, 65536, &scan).page);
+  EXPECT_TRUE(utf8_throughout(scan.clues, scan.bytes, scan.last));
+  // Still UTF-8, for the decoding to say where it breaks.
+  struct Case {
+    std::string tail;
+    uint64_t line;  // where the watch saw the break; 0: at the very end
+  } cases[] = {{win("ёж\r\n"), 2001}, {"\xd0", 0}};
+  for (const Case& c : cases) {
+    TextScan broken;
+    EXPECT_EQ(Page::Utf8, judge(utf8 + c.tail, 65536, &broken).page);
+    EXPECT_FALSE(utf8_throughout(broken.clues, broken.bytes, broken.last));
+    EXPECT_EQ(c.line, broken.clues.utf8_broken_line);
+  }
 }
 
 // A text that breaks the rules with a NUL: UTF-16 by its pattern, or not.

@@ -8,6 +8,7 @@
 #include "convert/block_writer.h"
 #include "convert/paths.h"
 #include "convert/temp_file.h"
+#include "convert/utf8.h"
 
 namespace {
 
@@ -48,63 +49,421 @@ std::string refusal(const Judgement& j) {
   return std::string();
 }
 
-// One pass over the input: read a block, check and recode it (or, for a
-// text already recoded, check and judge a copy of it, so that the text
-// copied is known to be the one judged), hand it to the writer.  The text
-// must be on the disk before it takes any name; starting that while the
-// pass runs leaves little for the final flush.  Reading stops one byte past
-// `expected`: a file still growing is not the one that was measured, and
-// must not fill the disk.  DOS editors and "copy con" end a text with one
-// 0x1A: as the file's very last byte it is kept as it is, and is no part
-// of the text (`*end_mark`).
-Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
-                     uint64_t expected, platform::FileHandle temp, bool recode,
-                     TextScan* scan, bool* end_mark) {
-  BlockWriter writer;
-  start_writer(&writer, temp, true, expected);
-  std::unique_ptr<unsigned char[]> copy;
-  if (!recode)
-    copy.reset(new unsigned char[kWriterBlockSize]);
-  Outcome outcome = passed();
-  uint64_t total = 0;
-  for (;;) {
-    unsigned char* block = free_block(&writer);
-    if (block == nullptr)
-      break;  // the writer's failure is reported below
-    uint64_t wanted = expected + 1 - total;
-    int64_t n = platform::read_file(input, block,
-                                    wanted < kWriterBlockSize
-                                        ? static_cast<size_t>(wanted)
-                                        : kWriterBlockSize);
-    if (n < 0) {
-      outcome = failed(ExitCode::CannotOpenInput, options.input_path);
-      break;
-    }
+// How the text becomes the output, chosen from the judgement of its start.
+enum class Road {
+  Table,     // 866 and 1251 into each other, byte for byte, block by block
+  Copy,      // the text as it is, already in the code page asked for
+  ToUtf8,    // 866 or 1251 into UTF-8
+  FromUtf8,  // UTF-8 into 866 or 1251
+};
+
+struct Plan {
+  Road road = Road::Table;
+  bool recode = true;         // Table: recode, or copy a text already recoded
+  Page page = Page::Unknown;  // ToUtf8: the text's; FromUtf8: the output's
+  // Copy: a text whose start holds no letters at all is UTF-8 only while
+  // the rest stays ASCII.
+  bool ascii_only = false;
+};
+
+// The input as it is read: never more than one byte past the size it had
+// when it was measured, so that a file still growing cannot fill the disk.
+struct Input {
+  platform::FileHandle file = platform::kNoFile;
+  uint64_t expected = 0;
+  uint64_t total = 0;  // bytes read
+  bool ended = false;  // a read found the end: the file is read no further
+  bool failed = false;
+};
+
+// Reads up to `size` bytes; 0 at the end of the file.  A file that has
+// grown past its size is noticed by the caller from `total`.
+size_t read_more(Input* in, unsigned char* buffer, size_t size) {
+  uint64_t wanted = in->expected + 1 - in->total;
+  if (wanted < size)
+    size = static_cast<size_t>(wanted);
+  if (size == 0 || in->ended)
+    return 0;
+  int64_t n = platform::read_file(in->file, buffer, size);
+  if (n < 0) {
+    in->failed = true;
+    return 0;
+  }
+  in->ended = n == 0;
+  in->total += static_cast<uint64_t>(n);
+  return static_cast<size_t>(n);
+}
+
+// Fills `buffer` unless the file ends first.
+size_t read_full(Input* in, unsigned char* buffer, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    size_t n = read_more(in, buffer + got, size - got);
     if (n == 0)
       break;
-    total += static_cast<uint64_t>(n);
-    if (total > expected) {
-      outcome = changed_while_read(options);
-      break;
-    }
-    size_t size = static_cast<size_t>(n);
-    *end_mark = total == expected && block[size - 1] == kEndOfFileMark;
-    size_t text_size = size - (*end_mark ? 1 : 0);
-    unsigned char* recoded = block;
-    if (!recode) {
-      std::memcpy(copy.get(), block, text_size);
-      recoded = copy.get();
-    }
-    if (!recode_block(options.direction, scan, recoded, text_size)) {
-      outcome = not_supported(options, broken_rule(*scan));
-      break;
-    }
-    hand_over(&writer, size);
+    got += n;
   }
-  bool written = finish_writer(&writer);
-  if (outcome.code == ExitCode::Success && !written)
-    outcome = failed(ExitCode::CannotWriteTemp);
-  return outcome;
+  return got;
+}
+
+// DOS editors and "copy con" end a text with one 0x1A: as the file's very
+// last byte it is kept as it is, and is no part of the text.
+bool ends_with_mark(const Input& in, const unsigned char* block, size_t size) {
+  return size > 0 && in.total == in.expected &&
+         block[size - 1] == kEndOfFileMark;
+}
+
+bool all_ascii(const unsigned char* data, size_t size) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < size; ++i)
+    any |= data[i];
+  return any < 0x80;
+}
+
+// Everything one pass needs.
+struct Pass {
+  const RunOptions* options;
+  Input in;
+  BlockWriter writer;
+  TextScan* scan;
+  Outcome outcome;
+  // The text's first kLookSize bytes (or all of it), read and judged
+  // before the road is chosen; then the buffer the UTF-8 roads read into.
+  std::unique_ptr<unsigned char[]> buffer;
+  size_t head = 0;
+  bool end_mark = false;   // the piece at hand ends with the mark
+  bool mark_kept = false;  // the mark has gone to the output
+};
+
+Outcome read_failure(const Pass& pass) {
+  return failed(ExitCode::CannotOpenInput, pass.options->input_path);
+}
+
+// The next piece of the input into `block`: the head first, then reads.
+// 0 at the end or on failure (noted in the pass).
+size_t next_piece(Pass* pass, unsigned char* block, size_t size) {
+  size_t n;
+  if (pass->head > 0) {
+    n = pass->head;
+    std::memcpy(block, pass->buffer.get(), n);
+    pass->head = 0;
+  } else {
+    n = read_more(&pass->in, block, size);
+  }
+  if (pass->in.failed) {
+    pass->outcome = read_failure(*pass);
+    return 0;
+  }
+  if (pass->in.total > pass->in.expected) {
+    pass->outcome = changed_while_read(*pass->options);
+    return 0;
+  }
+  pass->end_mark = ends_with_mark(pass->in, block, n);
+  return n;
+}
+
+// Where the text broke the rules, from one of the UTF-8 loops.
+std::string stop_reason(const TextScan& scan, const Utf8Pass& step, Page page) {
+  uint64_t line = scan.line_feeds + 1;
+  switch (step.stop) {
+    case Utf8Stop::Nul:
+      return line_reason(line, text::kNulByte);
+    case Utf8Stop::EofMark:
+      return line_reason(line, text::kEofMarkInside);
+    case Utf8Stop::NoSuchChar: {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%04X",
+                    static_cast<unsigned>(step.code_point));
+      return line_reason(line, text::kNoCharacter) + hex +
+             text::kNotInCodePage + page_name(page);
+    }
+    default:
+      return line_reason(line, text::kBrokenUtf8);
+  }
+}
+
+// The table road: each block recoded where it lies (or, for a text already
+// recoded, checked and judged on a copy, so that the text copied is known
+// to be the one judged).
+void table_road(Pass* pass, const Plan& plan) {
+  std::unique_ptr<unsigned char[]> copy;
+  if (!plan.recode)
+    copy.reset(new unsigned char[kWriterBlockSize]);
+  for (;;) {
+    unsigned char* block = free_block(&pass->writer);
+    if (block == nullptr)
+      return;  // the writer's failure is reported by the caller
+    size_t size = next_piece(pass, block, kWriterBlockSize);
+    if (size == 0)
+      return;
+    size_t text_size = size - (pass->end_mark ? 1 : 0);
+    unsigned char* text = block;
+    if (!plan.recode) {
+      std::memcpy(copy.get(), block, text_size);
+      text = copy.get();
+      if (plan.ascii_only && !all_ascii(text, text_size)) {
+        pass->outcome = not_supported(*pass->options, text::kPageNotDetermined);
+        return;
+      }
+    }
+    if (!recode_block(pass->options->direction, pass->scan, text, text_size)) {
+      pass->outcome = not_supported(*pass->options, broken_rule(*pass->scan));
+      return;
+    }
+    pass->mark_kept = pass->end_mark;
+    hand_over(&pass->writer, size);
+  }
+}
+
+// Input bytes a block of output takes: a byte of 866 or 1251 is three of
+// UTF-8 at most, and room is left for the end-of-file mark.
+const size_t kToUtf8Piece = (kWriterBlockSize - 1) / kMaxUtf8Bytes;
+
+// 866 or 1251 into UTF-8.  The judgement watches the rest of the text
+// as the table road's does.
+void to_utf8_road(Pass* pass, const Plan& plan) {
+  TextScan* scan = pass->scan;
+  unsigned char* in = pass->buffer.get();
+  for (;;) {
+    size_t size = pass->head;
+    if (size > 0) {
+      pass->head = 0;
+    } else {
+      size = read_more(&pass->in, in, kWriterBlockSize);
+    }
+    if (pass->in.failed) {
+      pass->outcome = read_failure(*pass);
+      return;
+    }
+    if (pass->in.total > pass->in.expected) {
+      pass->outcome = changed_while_read(*pass->options);
+      return;
+    }
+    if (size == 0)
+      return;
+    pass->end_mark = ends_with_mark(pass->in, in, size);
+    size_t text_size = size - (pass->end_mark ? 1 : 0);
+    watch_block(scan, in, text_size);
+    for (size_t done = 0;
+         done < text_size || pass->end_mark != pass->mark_kept;) {
+      unsigned char* block = free_block(&pass->writer);
+      if (block == nullptr)
+        return;
+      size_t piece =
+          text_size - done < kToUtf8Piece ? text_size - done : kToUtf8Piece;
+      Utf8Pass step =
+          encode_utf8(plan.page, in + done, piece, block, &scan->line_feeds);
+      scan->bytes += step.taken;
+      if (step.taken > 0)
+        scan->last = in[done + step.taken - 1];
+      if (step.stop != Utf8Stop::End) {
+        pass->outcome =
+            not_supported(*pass->options, stop_reason(*scan, step, plan.page));
+        return;
+      }
+      done += piece;
+      size_t out = step.written;
+      if (done == text_size && pass->end_mark) {
+        block[out++] = kEndOfFileMark;
+        pass->mark_kept = true;
+      }
+      hand_over(&pass->writer, out);
+    }
+  }
+}
+
+bool starts_with_bom(const unsigned char* data, size_t size) {
+  return size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+}
+
+// UTF-8 into 866 or 1251.  Decoding checks every byte, so no judgement
+// needs to watch.  A sequence that a read cuts waits at the front of the
+// buffer for the rest; the byte order mark is not written.
+void from_utf8_road(Pass* pass, const Plan& plan) {
+  TextScan* scan = pass->scan;
+  unsigned char* in = pass->buffer.get();
+  size_t carried = 0;
+  bool first = true;
+  for (;;) {
+    size_t size = pass->head;
+    if (size > 0) {
+      pass->head = 0;
+    } else {
+      size_t n = read_more(&pass->in, in + carried, kWriterBlockSize - carried);
+      if (pass->in.failed) {
+        pass->outcome = read_failure(*pass);
+        return;
+      }
+      if (pass->in.total > pass->in.expected) {
+        pass->outcome = changed_while_read(*pass->options);
+        return;
+      }
+      if (n == 0) {
+        // The text ends inside a character.
+        if (carried > 0)
+          pass->outcome = not_supported(
+              *pass->options,
+              line_reason(scan->line_feeds + 1, text::kBrokenUtf8));
+        return;
+      }
+      size = carried + n;
+    }
+    pass->end_mark = ends_with_mark(pass->in, in, size);
+    size_t text_size = size - (pass->end_mark ? 1 : 0);
+    size_t start = first && starts_with_bom(in, text_size) ? 3 : 0;
+    first = false;
+    scan->bytes += start;
+    unsigned char* block = free_block(&pass->writer);
+    if (block == nullptr)
+      return;
+    Utf8Pass step = decode_utf8(plan.page, in + start, text_size - start, block,
+                                &scan->line_feeds, &scan->lookalikes);
+    scan->bytes += step.taken;
+    if (step.taken > 0)
+      scan->last = in[start + step.taken - 1];
+    bool cut = step.stop == Utf8Stop::Cut && !pass->end_mark;
+    if (step.stop != Utf8Stop::End && !cut) {
+      pass->outcome =
+          not_supported(*pass->options, stop_reason(*scan, step, plan.page));
+      return;
+    }
+    size_t out = step.written;
+    if (pass->end_mark) {
+      block[out++] = kEndOfFileMark;
+      pass->mark_kept = true;
+    }
+    hand_over(&pass->writer, out);
+    carried = text_size - start - step.taken;
+    std::memmove(in, in + start + step.taken, carried);
+  }
+}
+
+// Reads the start of the text and looks at it: enough to choose the road.
+Outcome read_head(Pass* pass) {
+  pass->buffer.reset(new unsigned char[kWriterBlockSize]);
+  size_t want = kLookSize < kWriterBlockSize ? kLookSize : kWriterBlockSize;
+  pass->head = read_full(&pass->in, pass->buffer.get(), want);
+  if (pass->in.failed)
+    return read_failure(*pass);
+  if (pass->in.total > pass->in.expected)
+    return changed_while_read(*pass->options);
+  size_t text_size =
+      pass->head -
+      (ends_with_mark(pass->in, pass->buffer.get(), pass->head) ? 1 : 0);
+  look_at_text(&pass->scan->clues, pass->buffer.get(), text_size, 0);
+  return passed();
+}
+
+// The road for a text whose start was judged `start`.  Only the UTF-8
+// roads need the verdict before the text is recoded; the table road
+// judges the whole text after, as the judgement of the rest may still
+// refuse it.
+Outcome choose_road(const RunOptions& options, const Judgement& start,
+                    const Pass& pass, Plan* plan) {
+  if (!options.to_utf8) {
+    if (start.page == Page::Utf8) {
+      plan->road = Road::FromUtf8;
+      plan->page =
+          options.direction == Direction::DosToWin ? Page::Win : Page::Dos;
+    }
+    return passed();
+  }
+  std::string reason = refusal(start);
+  if (start.page != Page::Utf8 && !reason.empty())
+    return not_supported(options, reason);
+  switch (start.page) {
+    case Page::Dos:
+    case Page::Win:
+      plan->road = Road::ToUtf8;
+      plan->page = start.page;
+      return passed();
+    case Page::Utf8:
+      plan->road = Road::Copy;
+      return passed();
+    case Page::Unknown:
+      if (all_ascii(pass.buffer.get(), pass.head)) {
+        plan->road = Road::Copy;
+        plan->ascii_only = true;
+        return passed();
+      }
+      return not_supported(options, text::kPageNotDetermined);
+    default:
+      return not_supported(options, reason);
+  }
+}
+
+// Whether the whole text, judged at the end, is still what its start was
+// judged to be: a text in two code pages is refused whichever road it took.
+Outcome check_whole(const RunOptions& options, const Plan& plan,
+                    const TextScan& scan) {
+  Judgement whole = judge_scan(scan);
+  if (plan.road == Road::ToUtf8 &&
+      (whole.other_line != 0 || whole.page != plan.page)) {
+    std::string reason = refusal(whole);
+    return not_supported(options,
+                         reason.empty() ? text::kPageNotDetermined : reason);
+  }
+  // Broken UTF-8 is no UTF-8 to leave as it is.
+  if (plan.road == Road::Copy && !plan.ascii_only &&
+      !utf8_throughout(scan.clues, scan.bytes, scan.last)) {
+    uint64_t line = scan.clues.utf8_broken_line != 0
+                        ? scan.clues.utf8_broken_line
+                        : line_count(scan);
+    return not_supported(options, line_reason(line, text::kBrokenUtf8));
+  }
+  return passed();
+}
+
+// One pass from the input into the temporary file, the road chosen from
+// the start of the text.  The text must be on the disk before it takes any
+// name; starting that while the pass runs leaves little for the final
+// flush.  The temporary file must hold every byte handed to it.
+Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
+                     uint64_t expected, platform::FileHandle temp,
+                     bool copy_only, TextScan* scan, Plan* plan,
+                     bool* end_mark) {
+  Pass pass;
+  pass.options = &options;
+  pass.in.file = input;
+  pass.in.expected = expected;
+  pass.scan = scan;
+  pass.outcome = read_head(&pass);
+  if (pass.outcome.code != ExitCode::Success)
+    return pass.outcome;
+  if (copy_only) {
+    plan->road = Road::Table;
+    plan->recode = false;
+  } else {
+    Judgement start = judge_text(scan->clues, expected, 0);
+    pass.outcome = choose_road(options, start, pass, plan);
+    if (pass.outcome.code != ExitCode::Success)
+      return pass.outcome;
+  }
+  start_writer(&pass.writer, temp, true,
+               plan->road == Road::ToUtf8 ? 2 * expected : expected);
+  switch (plan->road) {
+    case Road::Table:
+      table_road(&pass, *plan);
+      break;
+    case Road::Copy:
+      plan->recode = false;
+      table_road(&pass, *plan);
+      break;
+    case Road::ToUtf8:
+      to_utf8_road(&pass, *plan);
+      break;
+    case Road::FromUtf8:
+      from_utf8_road(&pass, *plan);
+      break;
+  }
+  bool written = finish_writer(&pass.writer);
+  uint64_t on_disk = 0;
+  written = written && platform::file_size(temp, &on_disk) &&
+            on_disk == pass.writer.written;
+  if (pass.outcome.code == ExitCode::Success && !written)
+    pass.outcome = failed(ExitCode::CannotWriteTemp);
+  *end_mark = pass.mark_kept;
+  return pass.outcome;
 }
 
 // Where the temporary file is made: beside the file the text ends up in
@@ -119,10 +478,10 @@ std::string temp_directory(const std::string& output_path) {
              : directory;
 }
 
-// One pass from the input into a new temporary file, recoding or not.
-// On failure no temporary file is left.
-Outcome pass_into_temp(const RunOptions& options, bool recode,
-                       RecodedFile* recoded, TextScan* scan) {
+// One pass from the input into a new temporary file.  On failure no
+// temporary file is left.
+Outcome pass_into_temp(const RunOptions& options, bool copy_only,
+                       RecodedFile* recoded, TextScan* scan, Plan* plan) {
   platform::FileHandle input;
   if (!platform::open_for_reading(options.input_path, &input))
     return failed(ExitCode::CannotOpenInput, options.input_path);
@@ -137,7 +496,7 @@ Outcome pass_into_temp(const RunOptions& options, bool recode,
     return failed(ExitCode::InputEmpty, options.input_path);
   }
 
-  if (recode)
+  if (!copy_only)
     recoded->start_tick = platform::tick_ms();
   if (!create_temp_file(temp_directory(options.output_path),
                         &recoded->temp_name, &recoded->temp)) {
@@ -146,8 +505,8 @@ Outcome pass_into_temp(const RunOptions& options, bool recode,
   }
 
   bool end_mark = false;
-  Outcome outcome = copy_recoded(options, input, size, recoded->temp, recode,
-                                 scan, &end_mark);
+  Outcome outcome = copy_recoded(options, input, size, recoded->temp, copy_only,
+                                 scan, plan, &end_mark);
   platform::close_file(input);
   // The last check: a file that shrank while we read it is not what we
   // verified.
@@ -161,15 +520,38 @@ Outcome pass_into_temp(const RunOptions& options, bool recode,
   return outcome;
 }
 
+// The text stays as it is: in place nothing is written, into another file
+// the copy made is the output.
+void keep_unchanged(const RunOptions& options, RecodedFile* recoded) {
+  recoded->already_recoded = true;
+  recoded->lookalikes = 0;
+  if (options.input_path == options.output_path) {
+    discard_temp_file(recoded->temp_name, &recoded->temp);
+    recoded->temp_name.clear();
+    recoded->untouched = true;
+  }
+}
+
 }  // namespace
 
 Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   TextScan scan;
-  Outcome outcome = pass_into_temp(options, true, recoded, &scan);
+  Plan plan;
+  Outcome outcome = pass_into_temp(options, false, recoded, &scan, &plan);
   if (outcome.code != ExitCode::Success)
     return outcome;
   recoded->line_count = line_count(scan);
   recoded->lookalikes = scan.lookalikes;
+  if (plan.road != Road::Table) {
+    outcome = check_whole(options, plan, scan);
+    if (outcome.code != ExitCode::Success) {
+      discard_temp_file(recoded->temp_name, &recoded->temp);
+      return outcome;
+    }
+    if (plan.road == Road::Copy)
+      keep_unchanged(options, recoded);
+    return passed();
+  }
   Judgement judgement = judge_scan(scan);
   std::string reason = refusal(judgement);
   if (!reason.empty()) {
@@ -197,7 +579,8 @@ Outcome recode_pass(const RunOptions& options, RecodedFile* recoded) {
   // the one judged, and copying it unrecoded could leave a text to recode
   // unconverted.
   TextScan copied;
-  outcome = pass_into_temp(options, false, recoded, &copied);
+  Plan copy_plan;
+  outcome = pass_into_temp(options, true, recoded, &copied, &copy_plan);
   if (outcome.code != ExitCode::Success)
     return outcome;
   Judgement again = judge_scan(copied);

@@ -129,9 +129,14 @@ Message already_recoded_line(const Console& console, const RunOptions& options,
   append(&line, palette.success, text::kFile);
   append_quoted(&line, palette.success, palette,
                 shown_path(console, options.input_path), false);
-  append(&line, palette.success, text::kAlreadyIn);
-  append(&line, palette.success,
-         options.direction == Direction::DosToWin ? "1251" : "866");
+  if (options.to_utf8) {
+    append(&line, palette.success,
+           std::string(text::kAlreadyInEncoding) + "UTF-8");
+  } else {
+    append(&line, palette.success, text::kAlreadyIn);
+    append(&line, palette.success,
+           options.direction == Direction::DosToWin ? "1251" : "866");
+  }
   append(&line, palette.success,
          in_place ? text::kLeftUnchanged : text::kCopiedUnchanged);
   return line;

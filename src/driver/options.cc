@@ -24,9 +24,35 @@ bool is_dos(const char* p) {
   return equals_ignoring_case(p, "/dos");
 }
 
-// "/off" and "/dos" in either order: both switches, in place or not.
+bool is_utf8(const char* p) {
+  return equals_ignoring_case(p, "/utf8");
+}
+
+// "/dos" and "/utf8" each name the code page the text goes into.
+bool is_target(const char* p) {
+  return is_dos(p) || is_utf8(p);
+}
+
+void set_target(RunOptions* options, const char* p) {
+  if (is_dos(p))
+    options->direction = Direction::WinToDos;
+  else
+    options->to_utf8 = true;
+}
+
+// "/off" and a target in either order: both switches, in place or not.
 bool both_options(const char* a, const char* b) {
-  return (is_off(a) && is_dos(b)) || (is_dos(a) && is_off(b));
+  return (is_off(a) && is_target(b)) || (is_target(a) && is_off(b));
+}
+
+// Two targets at once cannot be meant.
+bool two_targets(const char* a, const char* b) {
+  return (is_dos(a) && is_utf8(b)) || (is_utf8(a) && is_dos(b));
+}
+
+void set_both_options(RunOptions* options, const char* a, const char* b) {
+  options->no_confirm = true;
+  set_target(options, is_off(a) ? b : a);
 }
 
 void set_paths(RunOptions* options, const char* input, const char* output) {
@@ -62,8 +88,8 @@ ParseError parse_command_line(int argc, const char* const* argv,
       if (is_off(p[0])) {
         options->no_confirm = true;
         set_paths(options, p[1], p[1]);
-      } else if (is_dos(p[0])) {
-        options->direction = Direction::WinToDos;
+      } else if (is_target(p[0])) {
+        set_target(options, p[0]);
         set_paths(options, p[1], p[1]);
       } else {
         set_paths(options, p[0], p[1]);
@@ -71,14 +97,15 @@ ParseError parse_command_line(int argc, const char* const* argv,
       return ParseError::None;
     case 3:
       if (both_options(p[0], p[1])) {
-        options->no_confirm = true;
-        options->direction = Direction::WinToDos;
+        set_both_options(options, p[0], p[1]);
         set_paths(options, p[2], p[2]);
+      } else if (two_targets(p[0], p[1])) {
+        return ParseError::BadParameters;
       } else if (is_off(p[0])) {
         options->no_confirm = true;
         set_paths(options, p[1], p[2]);
-      } else if (is_dos(p[0])) {
-        options->direction = Direction::WinToDos;
+      } else if (is_target(p[0])) {
+        set_target(options, p[0]);
         set_paths(options, p[1], p[2]);
       } else {
         return ParseError::BadParameters;
@@ -86,8 +113,7 @@ ParseError parse_command_line(int argc, const char* const* argv,
       return ParseError::None;
     case 4:
       if (both_options(p[0], p[1])) {
-        options->no_confirm = true;
-        options->direction = Direction::WinToDos;
+        set_both_options(options, p[0], p[1]);
         set_paths(options, p[2], p[3]);
         return ParseError::None;
       }

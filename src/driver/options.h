@@ -9,6 +9,9 @@
 struct RunOptions {
   bool no_confirm = false;  // "/off": replace without asking, show the time
   Direction direction = Direction::DosToWin;  // "/dos" gives WinToDos
+  // "/utf8": the text goes into UTF-8 from the code page it is in.  A
+  // text in UTF-8 goes into `direction`'s target page without it.
+  bool to_utf8 = false;
   std::string input_path;
   std::string output_path;  // the same string as input_path for in place
 };

@@ -5,8 +5,8 @@
 // (its value modulo 8, plus one).  The rest, split at NUL bytes, gives the
 // parameters in order; missing ones are empty.  A parameter whose first
 // byte is 0x01 stands for an option word, so the fuzzer meets them often:
-// bit 0 of its second byte picks "/off" or "/dos", bits 1 to 3 put its
-// letters in capitals, and any further bytes follow the word.
+// its second byte modulo 3 picks "/off", "/dos" or "/utf8", its bits 2 to 5
+// put letters in capitals, and any further bytes follow the word.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +19,12 @@ namespace {
 
 std::string option_word(const std::string& piece) {
   uint8_t pick = piece.size() > 1 ? static_cast<uint8_t>(piece[1]) : 0;
-  std::string word = (pick & 1) ? "/dos" : "/off";
-  for (int k = 0; k < 3; ++k) {
-    if (pick & (2 << k))
-      word[1 + k] = static_cast<char>(word[1 + k] - 'a' + 'A');
+  static const char* const kWords[] = {"/off", "/dos", "/utf8"};
+  std::string word = kWords[pick % 3];
+  for (int k = 0; k < 4; ++k) {
+    char& c = word[1 + static_cast<size_t>(k)];
+    if ((pick & (4 << k)) && c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
   }
   return word + (piece.size() > 2 ? piece.substr(2) : std::string());
 }
@@ -42,7 +44,7 @@ std::vector<std::string> read_parameters(const uint8_t* data, size_t size) {
 }
 
 // What a parameter must be for a row to match.
-enum class Want { Any, Off, Dos, Neither };
+enum class Want { Any, Off, Dos, Utf8, Neither };
 
 bool lower_equals(const std::string& parameter, const char* word) {
   std::string lower = parameter;
@@ -56,13 +58,16 @@ bool lower_equals(const std::string& parameter, const char* word) {
 bool matches(Want want, const std::string& parameter) {
   bool off = lower_equals(parameter, "/off");
   bool dos = lower_equals(parameter, "/dos");
+  bool utf8 = lower_equals(parameter, "/utf8");
   switch (want) {
     case Want::Off:
       return off;
     case Want::Dos:
       return dos;
+    case Want::Utf8:
+      return utf8;
     case Want::Neither:
-      return !off && !dos;
+      return !off && !dos && !utf8;
     case Want::Any:
       break;
   }
@@ -73,27 +78,37 @@ struct Row {
   std::vector<Want> parameters;
   bool no_confirm;
   Direction direction;
+  bool to_utf8;
   size_t input;  // which parameter names the input
   size_t output;
 };
 
 const Direction D2W = Direction::DosToWin;
 const Direction W2D = Direction::WinToDos;
-const Want Any = Want::Any, Off = Want::Off, Dos = Want::Dos,
+const Want Any = Want::Any, Off = Want::Off, Dos = Want::Dos, Utf8 = Want::Utf8,
            Neither = Want::Neither;
 
-// Tried from the top; a count with no matching row is a bad command line.
+// Tried from the top; a count with no matching row is a bad command line,
+// as "/dos" and "/utf8" together are.
 const Row kRows[] = {
-    {{Any}, false, D2W, 0, 0},
-    {{Off, Any}, true, D2W, 1, 1},
-    {{Dos, Any}, false, W2D, 1, 1},
-    {{Neither, Any}, false, D2W, 0, 1},
-    {{Off, Dos, Any}, true, W2D, 2, 2},
-    {{Dos, Off, Any}, true, W2D, 2, 2},
-    {{Off, Any, Any}, true, D2W, 1, 2},
-    {{Dos, Any, Any}, false, W2D, 1, 2},
-    {{Off, Dos, Any, Any}, true, W2D, 2, 3},
-    {{Dos, Off, Any, Any}, true, W2D, 2, 3},
+    {{Any}, false, D2W, false, 0, 0},
+    {{Off, Any}, true, D2W, false, 1, 1},
+    {{Dos, Any}, false, W2D, false, 1, 1},
+    {{Utf8, Any}, false, D2W, true, 1, 1},
+    {{Neither, Any}, false, D2W, false, 0, 1},
+    {{Off, Dos, Any}, true, W2D, false, 2, 2},
+    {{Dos, Off, Any}, true, W2D, false, 2, 2},
+    {{Off, Utf8, Any}, true, D2W, true, 2, 2},
+    {{Utf8, Off, Any}, true, D2W, true, 2, 2},
+    {{Off, Any, Any}, true, D2W, false, 1, 2},
+    {{Dos, Neither, Any}, false, W2D, false, 1, 2},
+    {{Dos, Dos, Any}, false, W2D, false, 1, 2},
+    {{Utf8, Neither, Any}, false, D2W, true, 1, 2},
+    {{Utf8, Utf8, Any}, false, D2W, true, 1, 2},
+    {{Off, Dos, Any, Any}, true, W2D, false, 2, 3},
+    {{Dos, Off, Any, Any}, true, W2D, false, 2, 3},
+    {{Off, Utf8, Any, Any}, true, D2W, true, 2, 3},
+    {{Utf8, Off, Any, Any}, true, D2W, true, 2, 3},
 };
 
 struct Expected {
@@ -118,6 +133,7 @@ Expected expected_for(const std::vector<std::string>& parameters) {
     e.error = ParseError::None;
     e.options.no_confirm = row.no_confirm;
     e.options.direction = row.direction;
+    e.options.to_utf8 = row.to_utf8;
     e.options.input_path = parameters[row.input];
     e.options.output_path = parameters[row.output];
     return e;
@@ -150,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunOptions got;
   got.no_confirm = true;  // what the parser must not leave behind
   got.direction = Direction::WinToDos;
+  got.to_utf8 = true;
   got.input_path = "stale";
   got.output_path = "stale";
   ParseError error =
@@ -164,6 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mismatch("wrong no_confirm");
   if (got.direction != want.options.direction)
     mismatch("wrong direction");
+  if (got.to_utf8 != want.options.to_utf8)
+    mismatch("wrong target");
   if (got.input_path != want.options.input_path)
     mismatch("wrong input path");
   if (got.output_path != want.options.output_path)

@@ -13,6 +13,7 @@ struct ParseCase {
   Direction direction = Direction::DosToWin;
   const char* input = "";
   const char* output = "";
+  bool to_utf8 = false;
 };
 
 const Direction D2W = Direction::DosToWin;
@@ -53,6 +54,24 @@ const ParseCase kCases[] = {
     {{"/off", "/off", "a", "b"}, BAD},
     {{"/dos", "/dos", "a", "b"}, BAD},
     {{"a", "b", "c", "d"}, BAD},
+    // "/utf8" stands where "/dos" may; the two together name two targets.
+    {{"/utf8"}, OK, false, D2W, "/utf8", "/utf8"},
+    {{"/utf8", "a"}, OK, false, D2W, "a", "a", true},
+    {{"/UTF8", "a"}, OK, false, D2W, "a", "a", true},
+    {{"/off", "/utf8"}, OK, true, D2W, "/utf8", "/utf8"},
+    {{"/dos", "/utf8"}, OK, false, W2D, "/utf8", "/utf8"},
+    {{"/off", "/Utf8", "a"}, OK, true, D2W, "a", "a", true},
+    {{"/utf8", "/off", "a"}, OK, true, D2W, "a", "a", true},
+    {{"/utf8", "a", "b"}, OK, false, D2W, "a", "b", true},
+    {{"/utf8", "/utf8", "p"}, OK, false, D2W, "/utf8", "p", true},
+    {{"/dos", "/utf8", "a"}, BAD},
+    {{"/utf8", "/DOS", "a"}, BAD},
+    {{"/utf8", "/off", "a", "b"}, OK, true, D2W, "a", "b", true},
+    {{"/off", "/utf8", "/dos", "b"}, OK, true, D2W, "/dos", "b", true},
+    {{"/dos", "/utf8", "a", "b"}, BAD},
+    {{"/utf8", "a", "b", "c"}, BAD},
+    {{"/utf-8", "a"}, OK, false, D2W, "/utf-8", "a"},
+    {{"/off", "/dos", "/utf8", "a", "b"}, MANY},
     // Five or more, whatever they are.
     {{"/off", "/dos", "a", "b", "c"}, MANY},
     {{"a", "b", "c", "d", "e", "f"}, MANY},
@@ -75,6 +94,7 @@ TEST(ParseCommandLineTest, Table) {
       continue;
     EXPECT_EQ(c.no_confirm, options.no_confirm);
     EXPECT_EQ(c.direction, options.direction);
+    EXPECT_EQ(c.to_utf8, options.to_utf8);
     EXPECT_EQ(c.input, options.input_path);
     EXPECT_EQ(c.output, options.output_path);
   }
