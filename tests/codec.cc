@@ -33,6 +33,10 @@ std::string utf8_from_866(const std::string& bytes) {
   return convert("UTF-8", "CP866", bytes);
 }
 
+std::string utf8_from_1251(const std::string& bytes) {
+  return convert("UTF-8", "CP1251", bytes);
+}
+
 std::string cp866_from_utf8(const std::string& text) {
   return convert("CP866", "UTF-8", text);
 }

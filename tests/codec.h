@@ -5,9 +5,11 @@
 
 #include <string>
 
-// Code page 866 bytes as UTF-8, and back; UTF-8 as KOI8-R.  A character
-// the other side lacks shows as "?".
+// Code page 866 or 1251 bytes as UTF-8, 866 back; UTF-8 as KOI8-R.  A
+// character the other side lacks shows as "?" (1251's unassigned 0x98
+// too).
 std::string utf8_from_866(const std::string& bytes);
+std::string utf8_from_1251(const std::string& bytes);
 std::string cp866_from_utf8(const std::string& text);
 std::string koi8r_from_utf8(const std::string& text);
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "codec.h"
 #include "console/version.h"
 #include "convert/codepage.h"
 #include "harness.h"
@@ -666,6 +667,98 @@ TEST_F(WindowsTest, SameFilesAsThePosixBuild) {
     }
     EXPECT_EQ(text.size(), outputs[0].size());
     EXPECT_NE(text, outputs[0]);
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "AVX2 build differs";
+    EXPECT_TRUE(outputs[0] == outputs[2]) << "SSE2 build differs";
+  }
+}
+
+// Russian prose in 866 with every other byte, one to a line, so that the
+// text still reads as 866 (or, `win`, as 1251): the UTF-8 loops meet
+// every character of the code page, of every length, at every place.
+std::string prose_with_every_byte(bool win) {
+  std::string prose = cp866_from_utf8(
+      "Вечером пошёл снег, и дети вышли во двор лепить снеговика ");
+  if (win) {
+    const unsigned char* table = recode_table(Direction::DosToWin);
+    for (char& c : prose)
+      c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  }
+  std::string text;
+  for (int c = 1; c < 256; ++c) {
+    if (c == '\n' || c == '\r' || c == 0x1a)
+      continue;
+    text += prose.substr(0, 10 + c % 37) + static_cast<char>(c) +
+            prose.substr(10 + c % 37) + (c % 5 == 0 ? "\n" : "\r\n");
+  }
+  return text;
+}
+
+// A text of 1 MiB of 866, frames and all, in lines of many lengths.
+std::string dos_mebibyte() {
+  std::string words = cp866_from_utf8(
+      "пошёл снег ╔═╗ дети вышли «во двор» и стали лепить №5 ║ ");
+  std::string text;
+  unsigned state = 7;
+  while (text.size() < (1u << 20)) {
+    state = state * 1103515245 + 12345;
+    text += words.substr((state >> 16) % 20) + (state % 3 ? "\r\n" : "\n");
+  }
+  return text;
+}
+
+// Into UTF-8 and out of it, the same files as the POSIX build makes.
+TEST_F(WindowsTest, SameUtf8FilesAsThePosixBuild) {
+  const std::string dos = prose_with_every_byte(false);
+  const std::string win = prose_with_every_byte(true);
+  const std::string big = dos_mebibyte();
+  // Every character of both code pages, in UTF-8.
+  std::string every_character = utf8_from_866(dos);
+  for (int c = 0x80; c < 256; ++c) {
+    if (c != 0x98)  // unassigned in 1251
+      every_character += utf8_from_1251(std::string(1, static_cast<char>(c)));
+  }
+  every_character += "\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string text;
+    std::string expected;  // the output, where known apart from the program
+  } cases[] = {
+      {"866 into UTF-8", {"/utf8"}, dos, utf8_from_866(dos)},
+      {"1251 into UTF-8", {"/utf8"}, win, ""},
+      {"1 MiB into UTF-8", {"/utf8"}, big, utf8_from_866(big)},
+      {"UTF-8 into 1251", {}, every_character, ""},
+      {"UTF-8 into 866", {"/dos"}, every_character, ""},
+      {"1 MiB of UTF-8 into 1251", {}, utf8_from_866(big), ""},
+      {"1 MiB of UTF-8 into 866",
+       {"/dos"},
+       "\xEF\xBB\xBF" + utf8_from_866(big),
+       big},
+  };
+  const std::vector<std::string> programs[] = {
+      {KIRTRAN_PROGRAM},
+      {"wine", program_command().back()},
+      {"wine", windows_build() + "/kirtran_sse2.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("in.txt", c.text);
+    std::vector<std::string> outputs;
+    for (const std::vector<std::string>& program : programs) {
+      unlink("out.txt");
+      std::vector<std::string> args = c.args;
+      args.push_back("in.txt");
+      args.push_back("out.txt");
+      RunResult r = run_command(
+          std::vector<std::string>(program.begin(), program.end() - 1),
+          program.back(), args);
+      EXPECT_EQ(0, r.exit_code) << program.back() << r.output;
+      outputs.push_back(dir_.read("out.txt"));
+    }
+    if (!c.expected.empty()) {
+      EXPECT_TRUE(c.expected == outputs[0]) << "not the text's own characters";
+    }
+    EXPECT_NE(c.text, outputs[0]);
     EXPECT_TRUE(outputs[0] == outputs[1]) << "AVX2 build differs";
     EXPECT_TRUE(outputs[0] == outputs[2]) << "SSE2 build differs";
   }
