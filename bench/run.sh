@@ -15,6 +15,9 @@
 #   SIZE=...        same as the argument (the argument wins)
 #   ROUNDS=6        rounds (even); every command runs once per round
 #   PAUSE=5         seconds of rest for the disk before each big run
+#   UTF8=1          also time 866 -> UTF-8 and UTF-8 -> 1251 (0: not),
+#                   each against dd copying a file of its output's size
+#                   and against iconv doing the same conversion
 #   SMALL_REPS=200  runs of the 1 KiB case per measurement
 #   BATCH=2000      files of 4 KiB in the batch case
 #   KIRTRAN=path    time this binary instead of building build-release
@@ -38,7 +41,7 @@ die() {
 }
 
 usage() {
-  sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 
 case ${1:-} in
@@ -111,7 +114,7 @@ fi
 cd "$work"
 
 big_files=(in.txt out.txt f.txt f.txt.new mid.txt mid.out plain.txt
-  plain.kt plain.ic small.txt small.out cmd.log rss)
+  plain.kt plain.ic small.txt small.out cmd.log rss u8.txt)
 cleanup() {
   if [[ ${KEEP:-0} != 1 ]]; then
     rm -f -- "${big_files[@]}" small.out.* ktr[0-9]*.tmp
@@ -159,6 +162,19 @@ else
   die "kirtran output differs from iconv -f CP866 -t CP1251"
 fi
 rm -f plain.kt plain.ic
+
+utf8=${UTF8:-1}
+if ((utf8)); then
+  # The same text in UTF-8, checked against iconv on the way.
+  "$kt" /off /utf8 in.txt u8.txt >cmd.log 2>&1 || {
+    cat cmd.log >&2
+    die "kirtran /utf8 failed on in.txt"
+  }
+  iconv -f CP866 -t UTF-8 in.txt | cmp -s - u8.txt ||
+    die "kirtran /utf8 output differs from iconv -f CP866 -t UTF-8"
+  u8size=$(stat -c %s u8.txt)
+  check+="; kirtran /utf8 output equals iconv -f CP866 -t UTF-8"
+fi
 
 # --- timing helpers -------------------------------------------------------
 
@@ -225,6 +241,10 @@ by_hand='dd if="$1" of="$1.new" bs=64K conv=fsync status=none && mv "$1.new" "$1
 # although the output is complete.
 # shellcheck disable=SC2016
 iconv_to='iconv -c -f CP866 -t CP1251 "$1" >"$2" || [ $? -eq 1 ]'
+# shellcheck disable=SC2016
+iconv_to_utf8='iconv -f CP866 -t UTF-8 "$1" >"$2"'
+# shellcheck disable=SC2016
+iconv_from_utf8='iconv -c -f UTF-8 -t CP1251 "$1" >"$2" || [ $? -eq 1 ]'
 
 small_loop() {
   local i
@@ -292,6 +312,31 @@ run_d() {
   settle
   timed d sh -c "$by_hand" _ f.txt
 }
+# 866 -> UTF-8 and its floor, dd writing a file of the output's size;
+# UTF-8 -> 1251 and its floor, dd writing a file of its output's size
+# (the 866 text's).
+run_g() {
+  rm -f out.txt
+  settle
+  timed g "$kt" /off /utf8 in.txt out.txt
+  [[ $(stat -c %s out.txt) == "$u8size" ]] || die "out.txt has the wrong size"
+}
+run_h() {
+  rm -f out.txt
+  settle
+  timed h dd if=u8.txt of=out.txt bs=64K conv=fsync status=none
+}
+run_i() {
+  rm -f out.txt
+  settle
+  timed i "$kt" /off u8.txt out.txt
+  [[ $(stat -c %s out.txt) == "$size" ]] || die "out.txt has the wrong size"
+}
+run_j() {
+  rm -f out.txt
+  settle
+  timed j dd if=in.txt of=out.txt bs=64K conv=fsync status=none
+}
 
 for ((r = 1; r <= rounds; r++)); do
   echo "  round $r/$rounds"
@@ -312,6 +357,26 @@ for ((r = 1; r <= rounds; r++)); do
   rm -f out.txt
   settle
   timed e sh -c "$iconv_to" _ in.txt out.txt
+
+  if ((utf8)); then
+    if ((r % 2)); then
+      run_g
+      run_h
+      run_i
+      run_j
+    else
+      run_h
+      run_g
+      run_j
+      run_i
+    fi
+    rm -f out.txt
+    settle
+    timed ku sh -c "$iconv_to_utf8" _ in.txt out.txt
+    rm -f out.txt
+    settle
+    timed kf sh -c "$iconv_from_utf8" _ u8.txt out.txt
+  fi
 
   rm -f mid.out
   timed mid "$kt" /off mid.txt mid.out
@@ -343,7 +408,7 @@ mem() {
 }
 
 declare -A med
-for l in a b c d e f ks cs kb bs bb; do
+for l in a b c d e f g h i j ku kf ks cs kb bs bb; do
   if [[ -n ${times[$l]:-} ]]; then med[$l]=$(median "${times[$l]}"); fi
 done
 
@@ -422,6 +487,28 @@ printf '    %-42s %6s\n' "kirtran in place / dd conv=fsync+mv (b/d)" "$(paired_r
 echo "  for information: tools that flush nothing"
 printf '    %-42s %6s\n' "kirtran new file / cp          (a/c)" "$(round_ratio a c)"
 printf '    %-42s %6s\n' "kirtran new file / iconv       (a/e)" "$(round_ratio a e)"
+if ((utf8)); then
+  echo
+  echo "  UTF-8: 866 -> UTF-8 of $(human "$size") ($(human "$u8size") out), UTF-8 -> 1251 back"
+  for l in g h i j ku kf; do
+    printf '    %-3s' "$l"
+    case $l in
+      g) printf '%-38s' "kirtran /off /utf8 IN OUT" ;;
+      h) printf '%-38s' "dd conv=fsync of the UTF-8 size" ;;
+      i) printf '%-38s' "kirtran /off UTF8IN OUT (to 1251)" ;;
+      j) printf '%-38s' "dd conv=fsync of the 1251 size" ;;
+      ku) printf '%-38s' "iconv -f CP866 -t UTF-8" ;;
+      kf) printf '%-38s' "iconv -c -f UTF-8 -t CP1251" ;;
+    esac
+    printf '%9s s' "$(sec "${med[$l]}")"
+    if ((have_time)); then printf '  %10s' "$(mem "$(maximum "${rss[$l]}")")"; fi
+    echo
+  done
+  printf '    %-42s %6s\n' "866 -> UTF-8 / dd of its size    (g/h)" "$(paired_ratio g h)"
+  printf '    %-42s %6s\n' "UTF-8 -> 1251 / dd of its size   (i/j)" "$(paired_ratio i j)"
+  printf '    %-42s %6s\n' "iconv / kirtran, 866 -> UTF-8  (ku/g)" "$(round_ratio ku g)"
+  printf '    %-42s %6s\n' "iconv / kirtran, UTF-8 -> 1251 (kf/i)" "$(round_ratio kf i)"
+fi
 echo
 echo "  1 KiB file, $reps runs per measurement, each to a new file"
 per_k=$(awk -v u="${med[ks]}" -v n="$reps" 'BEGIN { printf "%.3f", u / n / 1000 }')

@@ -137,6 +137,26 @@ TEST_F(Utf8RunTest, OutOfUtf8) {
   }
 }
 
+// A text that starts with much ASCII is judged from its first letter on:
+// UTF-8 after 200 KiB of ASCII goes into 1251, 866 into UTF-8.
+TEST_F(Utf8RunTest, AfterMuchAscii) {
+  const std::string ascii = repeated("plain ASCII, line after line\r\n", 7000);
+  const std::string dos = cp866_from_utf8(kProse);
+  struct Case {
+    std::vector<std::string> switches;
+    std::string text, output;
+  } cases[] = {
+      {{}, ascii + kProse, ascii + in_1251(dos)},
+      {{"/utf8"}, ascii + dos, ascii + kProse},
+  };
+  for (const Case& c : cases) {
+    dir_.write("a.txt", c.text);
+    RunResult r = run(with(with({"/off"}, c.switches), {"a.txt"}));
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_TRUE(c.output == dir_.read("a.txt"));
+  }
+}
+
 // UTF-8, ASCII included, is UTF-8 already: left as it is in place, copied
 // as it is into another file.
 TEST_F(Utf8RunTest, AlreadyInUtf8) {

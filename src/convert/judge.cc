@@ -1,5 +1,7 @@
 #include "convert/judge.h"
 
+#include <cstring>
+
 namespace {
 
 #include "convert/letter_pairs.inc"
@@ -229,6 +231,35 @@ size_t check_line(TextClues* clues, const unsigned char* data, size_t size,
 
 }  // namespace
 
+namespace {
+
+// Where the first byte above ASCII is in `data`, or `size`; `*line_feeds`
+// counts the line feeds before it.  Eight bytes at a time: a text may be
+// ASCII for gigabytes.
+size_t skip_ascii(const unsigned char* data, size_t size,
+                  uint64_t* line_feeds) {
+  const uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t kOnes = 0x0101010101010101ull;
+  size_t i = 0;
+  uint64_t feeds = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (word & kHigh)
+      break;
+    // The high bit of each byte that was '\n', and of no other.
+    uint64_t x = word ^ (kOnes * '\n');
+    uint64_t zero = ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
+    feeds += static_cast<uint64_t>(__builtin_popcountll(zero));
+  }
+  for (; i < size && data[i] < 0x80; ++i)
+    feeds += data[i] == '\n';
+  *line_feeds = feeds;
+  return i;
+}
+
+}  // namespace
+
 void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
                   uint64_t offset) {
   // A run judges the start of a text before it chooses how to recode it,
@@ -241,13 +272,30 @@ void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
     size -= static_cast<size_t>(seen);
     offset = clues->looked;
   }
-  if (offset >= kLookSize)
+  if (offset >= clues->look_end)
     return;
-  uint64_t left = kLookSize - offset;
-  size_t n = size < left ? size : static_cast<size_t>(left);
-  for (size_t i = 0; i < n && offset + i < sizeof clues->head; ++i)
+  for (size_t i = 0; i < size && offset + i < sizeof clues->head; ++i)
     clues->head[offset + i] = data[i];
-  for (size_t i = 0; i < n; ++i) {
+  size_t start = 0;
+  if (!clues->any_high) {
+    // ASCII tells nothing: the look starts at the first byte above it, and
+    // ends half a look further on at the earliest.
+    uint64_t feeds = 0;
+    start = skip_ascii(data, size, &feeds);
+    clues->line_number += feeds;
+    if (start == size) {
+      clues->looked = offset + size;
+      if (clues->look_end < clues->looked + kLookSize / 2)
+        clues->look_end = clues->looked + kLookSize / 2;
+      return;
+    }
+    clues->any_high = true;
+    if (clues->look_end < offset + start + kLookSize / 2)
+      clues->look_end = offset + start + kLookSize / 2;
+  }
+  uint64_t left = clues->look_end - offset;
+  size_t n = size < left ? size : static_cast<size_t>(left);
+  for (size_t i = start; i < n; ++i) {
     unsigned char c = data[i];
     // ASCII after ASCII changes nothing but the lines: the common case
     // runs fast.
@@ -268,7 +316,7 @@ void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
       end_line(clues);
   }
   clues->looked = offset + n;
-  if (clues->looked == kLookSize) {
+  if (clues->looked == clues->look_end) {
     // The part of a line the look ends in counts as a line.
     end_line(clues);
     clues->watch = watch_after_look(*clues);
@@ -278,7 +326,11 @@ void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
 void watch_text(TextClues* clues, const unsigned char* data, size_t size,
                 uint64_t offset, uint64_t line_feeds, unsigned char previous,
                 FindSuspect find) {
-  size_t i = offset >= kLookSize ? 0 : static_cast<size_t>(kLookSize - offset);
+  if (!look_over(*clues))
+    return;
+  size_t i = offset >= clues->look_end
+                 ? 0
+                 : static_cast<size_t>(clues->look_end - offset);
   while (i < size && clues->watch != Watch::Nothing) {
     i += find(clues->watch, data + i, size - i, i > 0 ? data[i - 1] : previous);
     if (i >= size)
@@ -301,13 +353,13 @@ Judgement judge_text(const TextClues& clues, uint64_t size,
   if (size == 0)
     return j;
   TextClues ended = clues;
-  if (ended.looked < kLookSize)
+  if (!look_over(ended))
     end_line(&ended);  // the last line, without a line feed
   if (has_utf16_bom(ended)) {
     j.page = Page::Utf16;
     return j;
   }
-  bool whole = size <= kLookSize;
+  bool whole = size <= ended.looked;
   bool utf8_complete = whole ? ended.utf8.pending == 0 : last < 0xC0;
   if (utf8_complete && utf8_so_far(ended) &&
       (has_utf8_bom(ended) || ended.utf8.sequences >= kUtf8Sequences)) {
@@ -356,7 +408,7 @@ Judgement judge_text(const TextClues& clues, uint64_t size,
 
 bool utf8_throughout(const TextClues& clues, uint64_t size,
                      unsigned char last) {
-  bool complete = size <= kLookSize ? clues.utf8.pending == 0 : last < 0xC0;
+  bool complete = size <= clues.looked ? clues.utf8.pending == 0 : last < 0xC0;
   return complete && !clues.utf8.broken && !clues.utf8_broken_later;
 }
 

@@ -12,7 +12,8 @@
 //
 // The clues are gathered while the recoding pass reads the text anyway:
 //
-// - the first kLookSize bytes are looked at one by one: the scores of the
+// - the first kLookSize bytes (in a text that starts with much ASCII, from
+//   the first byte above it on) are looked at one by one: the scores of the
 //   whole part and of every line, and whether the bytes are valid UTF-8;
 // - past them, a vector loop watches the rest for byte pairs typical of
 //   the other code page (or, for a UTF-8 text, pairs UTF-8 never holds),
@@ -78,6 +79,10 @@ enum class Watch {
 
 struct TextClues {
   uint64_t looked = 0;
+  // Where the look ends: kLookSize, or, when the text is ASCII for half
+  // of that or more, half a look past its first byte above ASCII.
+  uint64_t look_end = kLookSize;
+  bool any_high = false;            // a byte above ASCII has been looked at
   unsigned char head[64] = {};      // the first bytes: byte order marks, UTF-16
   bool idle = true;                 // the last byte looked at was ASCII
   unsigned char previous_byte = 0;  // the last byte above ASCII
@@ -105,10 +110,15 @@ struct Judgement {
   Page other_page = Page::Unknown;
 };
 
-// Looks at the part of `data` that lies in the first kLookSize bytes of
-// the text, `offset` being where `data` starts, and that no call has looked
-// at yet; at the end of the look chooses what the rest is watched for.
-// Called before the block is recoded.
+// Whether the look is over: the rest of the text is only watched.
+inline bool look_over(const TextClues& clues) {
+  return clues.looked >= clues.look_end;
+}
+
+// Looks at the part of `data` that lies in the look (up to look_end),
+// `offset` being where `data` starts, and that no call has looked at yet;
+// at the end of the look chooses what the rest is watched for.  Called
+// before the block is recoded.
 void look_at_text(TextClues* clues, const unsigned char* data, size_t size,
                   uint64_t offset);
 

@@ -195,6 +195,32 @@ TEST(JudgeTest, ALineInTheOtherCodePageAnywhere) {
   }
 }
 
+// ASCII tells nothing: after any amount of it the text is judged from its
+// first byte above ASCII on, and lines are counted from the start.
+TEST(JudgeTest, AfterMuchAscii) {
+  const std::string ascii = times("plain ASCII, line after line\r\n", 5000);
+  ASSERT_GT(ascii.size(), 2 * kLookSize);
+  struct Case {
+    const char* name;
+    std::string text;
+    Page page;
+    uint64_t other_line;
+  } cases[] = {
+      {"UTF-8", kProse, Page::Utf8, 0},
+      {"866", dos(kProse), Page::Dos, 0},
+      {"1251", win(kProse), Page::Win, 0},
+      {"866 and a line in 1251", dos(kProse) + win(kProse), Page::Dos, 5003},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t block : {65536, 4099}) {
+      Judgement j = judge(ascii + c.text, block);
+      EXPECT_EQ(c.page, j.page) << "blocks of " << block;
+      EXPECT_EQ(c.other_line, j.other_line) << "blocks of " << block;
+    }
+  }
+}
+
 // Past the look a UTF-8 text is watched for bytes UTF-8 never holds.
 TEST(JudgeTest, UTF8ToTheEnd) {
   std::string utf8 = times(kProse, 1000);

@@ -94,18 +94,6 @@ size_t read_more(Input* in, unsigned char* buffer, size_t size) {
   return static_cast<size_t>(n);
 }
 
-// Fills `buffer` unless the file ends first.
-size_t read_full(Input* in, unsigned char* buffer, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    size_t n = read_more(in, buffer + got, size - got);
-    if (n == 0)
-      break;
-    got += n;
-  }
-  return got;
-}
-
 // DOS editors and "copy con" end a text with one 0x1A: as the file's very
 // last byte it is kept as it is, and is no part of the text.
 bool ends_with_mark(const Input& in, const unsigned char* block, size_t size) {
@@ -120,6 +108,11 @@ bool all_ascii(const unsigned char* data, size_t size) {
   return any < 0x80;
 }
 
+// The start of the text, held until it has been judged: up to the end of
+// the look, which lies at most half a look past the block holding the
+// first byte above ASCII.
+const size_t kHeadSize = 2 * kWriterBlockSize;
+
 // Everything one pass needs.
 struct Pass {
   const RunOptions* options;
@@ -127,10 +120,10 @@ struct Pass {
   BlockWriter writer;
   TextScan* scan;
   Outcome outcome;
-  // The text's first kLookSize bytes (or all of it), read and judged
-  // before the road is chosen; then the buffer the UTF-8 roads read into.
-  std::unique_ptr<unsigned char[]> buffer;
-  size_t head = 0;
+  std::unique_ptr<unsigned char[]> head;
+  size_t head_size = 0;
+  size_t head_taken = 0;
+  std::unique_ptr<unsigned char[]> input;  // what the UTF-8 roads read into
   bool end_mark = false;   // the piece at hand ends with the mark
   bool mark_kept = false;  // the mark has gone to the output
 };
@@ -139,26 +132,29 @@ Outcome read_failure(const Pass& pass) {
   return failed(ExitCode::CannotOpenInput, pass.options->input_path);
 }
 
-// The next piece of the input into `block`: the head first, then reads.
-// 0 at the end or on failure (noted in the pass).
-size_t next_piece(Pass* pass, unsigned char* block, size_t size) {
+// Up to `size` bytes of the input into `piece`: what the judgement held
+// first, then reads.  0 at the end or on failure (noted in the pass).
+size_t take(Pass* pass, unsigned char* piece, size_t size) {
   size_t n;
-  if (pass->head > 0) {
-    n = pass->head;
-    std::memcpy(block, pass->buffer.get(), n);
-    pass->head = 0;
+  if (pass->head_taken < pass->head_size) {
+    n = pass->head_size - pass->head_taken < size
+            ? pass->head_size - pass->head_taken
+            : size;
+    std::memcpy(piece, pass->head.get() + pass->head_taken, n);
+    pass->head_taken += n;
   } else {
-    n = read_more(&pass->in, block, size);
+    n = read_more(&pass->in, piece, size);
+    if (pass->in.failed) {
+      pass->outcome = read_failure(*pass);
+      return 0;
+    }
+    if (pass->in.total > pass->in.expected) {
+      pass->outcome = changed_while_read(*pass->options);
+      return 0;
+    }
   }
-  if (pass->in.failed) {
-    pass->outcome = read_failure(*pass);
-    return 0;
-  }
-  if (pass->in.total > pass->in.expected) {
-    pass->outcome = changed_while_read(*pass->options);
-    return 0;
-  }
-  pass->end_mark = ends_with_mark(pass->in, block, n);
+  pass->end_mark =
+      pass->head_taken == pass->head_size && ends_with_mark(pass->in, piece, n);
   return n;
 }
 
@@ -182,9 +178,32 @@ std::string stop_reason(const TextScan& scan, const Utf8Pass& step, Page page) {
   }
 }
 
-// The table road: each block recoded where it lies (or, for a text already
-// recoded, checked and judged on a copy, so that the text copied is known
-// to be the one judged).
+// Checks, recodes (or, `recode` false, only checks) and hands over one
+// piece of text in a free block, the end mark included.
+bool table_block(Pass* pass, bool recode, bool ascii_only, unsigned char* block,
+                 size_t size, unsigned char* copy) {
+  size_t text_size = size - (pass->end_mark ? 1 : 0);
+  unsigned char* text = block;
+  if (!recode) {
+    // A text already recoded is checked and judged on a copy, so that the
+    // text copied is known to be the one judged.
+    std::memcpy(copy, block, text_size);
+    text = copy;
+    if (ascii_only && !all_ascii(text, text_size)) {
+      pass->outcome = not_supported(*pass->options, text::kPageNotDetermined);
+      return false;
+    }
+  }
+  if (!recode_block(pass->options->direction, pass->scan, text, text_size)) {
+    pass->outcome = not_supported(*pass->options, broken_rule(*pass->scan));
+    return false;
+  }
+  pass->mark_kept = pass->end_mark;
+  hand_over(&pass->writer, size);
+  return true;
+}
+
+// The table road: each block recoded where it lies.
 void table_road(Pass* pass, const Plan& plan) {
   std::unique_ptr<unsigned char[]> copy;
   if (!plan.recode)
@@ -193,25 +212,10 @@ void table_road(Pass* pass, const Plan& plan) {
     unsigned char* block = free_block(&pass->writer);
     if (block == nullptr)
       return;  // the writer's failure is reported by the caller
-    size_t size = next_piece(pass, block, kWriterBlockSize);
-    if (size == 0)
+    size_t size = take(pass, block, kWriterBlockSize);
+    if (size == 0 || !table_block(pass, plan.recode, plan.ascii_only, block,
+                                  size, copy.get()))
       return;
-    size_t text_size = size - (pass->end_mark ? 1 : 0);
-    unsigned char* text = block;
-    if (!plan.recode) {
-      std::memcpy(copy.get(), block, text_size);
-      text = copy.get();
-      if (plan.ascii_only && !all_ascii(text, text_size)) {
-        pass->outcome = not_supported(*pass->options, text::kPageNotDetermined);
-        return;
-      }
-    }
-    if (!recode_block(pass->options->direction, pass->scan, text, text_size)) {
-      pass->outcome = not_supported(*pass->options, broken_rule(*pass->scan));
-      return;
-    }
-    pass->mark_kept = pass->end_mark;
-    hand_over(&pass->writer, size);
   }
 }
 
@@ -223,25 +227,12 @@ const size_t kToUtf8Piece = (kWriterBlockSize - 1) / kMaxUtf8Bytes;
 // as the table road's does.
 void to_utf8_road(Pass* pass, const Plan& plan) {
   TextScan* scan = pass->scan;
-  unsigned char* in = pass->buffer.get();
+  pass->input.reset(new unsigned char[kWriterBlockSize]);
+  unsigned char* in = pass->input.get();
   for (;;) {
-    size_t size = pass->head;
-    if (size > 0) {
-      pass->head = 0;
-    } else {
-      size = read_more(&pass->in, in, kWriterBlockSize);
-    }
-    if (pass->in.failed) {
-      pass->outcome = read_failure(*pass);
-      return;
-    }
-    if (pass->in.total > pass->in.expected) {
-      pass->outcome = changed_while_read(*pass->options);
-      return;
-    }
+    size_t size = take(pass, in, kWriterBlockSize);
     if (size == 0)
       return;
-    pass->end_mark = ends_with_mark(pass->in, in, size);
     size_t text_size = size - (pass->end_mark ? 1 : 0);
     watch_block(scan, in, text_size);
     for (size_t done = 0;
@@ -277,41 +268,28 @@ bool starts_with_bom(const unsigned char* data, size_t size) {
 }
 
 // UTF-8 into 866 or 1251.  Decoding checks every byte, so no judgement
-// needs to watch.  A sequence that a read cuts waits at the front of the
+// needs to watch.  A sequence that a piece cuts waits at the front of the
 // buffer for the rest; the byte order mark is not written.
 void from_utf8_road(Pass* pass, const Plan& plan) {
   TextScan* scan = pass->scan;
-  unsigned char* in = pass->buffer.get();
+  pass->input.reset(new unsigned char[kWriterBlockSize]);
+  unsigned char* in = pass->input.get();
   size_t carried = 0;
-  bool first = true;
   for (;;) {
-    size_t size = pass->head;
-    if (size > 0) {
-      pass->head = 0;
-    } else {
-      size_t n = read_more(&pass->in, in + carried, kWriterBlockSize - carried);
-      if (pass->in.failed) {
-        pass->outcome = read_failure(*pass);
-        return;
-      }
-      if (pass->in.total > pass->in.expected) {
-        pass->outcome = changed_while_read(*pass->options);
-        return;
-      }
-      if (n == 0) {
-        // The text ends inside a character.
-        if (carried > 0)
-          pass->outcome = not_supported(
-              *pass->options,
-              line_reason(scan->line_feeds + 1, text::kBrokenUtf8));
-        return;
-      }
-      size = carried + n;
+    size_t n = take(pass, in + carried, kWriterBlockSize - carried);
+    if (n == 0) {
+      // The text ends inside a character.
+      if (carried > 0 && pass->outcome.code == ExitCode::Success)
+        pass->outcome =
+            not_supported(*pass->options,
+                          line_reason(scan->line_feeds + 1, text::kBrokenUtf8));
+      return;
     }
-    pass->end_mark = ends_with_mark(pass->in, in, size);
+    size_t size = carried + n;
     size_t text_size = size - (pass->end_mark ? 1 : 0);
-    size_t start = first && starts_with_bom(in, text_size) ? 3 : 0;
-    first = false;
+    size_t start =
+        scan->bytes == 0 && carried == 0 && starts_with_bom(in, text_size) ? 3
+                                                                           : 0;
     scan->bytes += start;
     unsigned char* block = free_block(&pass->writer);
     if (block == nullptr)
@@ -338,19 +316,49 @@ void from_utf8_road(Pass* pass, const Plan& plan) {
   }
 }
 
-// Reads the start of the text and looks at it: enough to choose the road.
-Outcome read_head(Pass* pass) {
-  pass->buffer.reset(new unsigned char[kWriterBlockSize]);
-  size_t want = kLookSize < kWriterBlockSize ? kLookSize : kWriterBlockSize;
-  pass->head = read_full(&pass->in, pass->buffer.get(), want);
-  if (pass->in.failed)
-    return read_failure(*pass);
-  if (pass->in.total > pass->in.expected)
-    return changed_while_read(*pass->options);
-  size_t text_size =
-      pass->head -
-      (ends_with_mark(pass->in, pass->buffer.get(), pass->head) ? 1 : 0);
-  look_at_text(&pass->scan->clues, pass->buffer.get(), text_size, 0);
+// Reads the start of the text until it is judged (the look is over) or
+// ends.  ASCII before the first byte above it is the same in every code
+// page: it goes on to the writer, checked, while the look moves on.
+Outcome judge_start(Pass* pass, Judgement* start) {
+  TextScan* scan = pass->scan;
+  pass->head.reset(new unsigned char[kHeadSize]);
+  unsigned char* head = pass->head.get();
+  size_t have = 0;
+  while (!look_over(scan->clues) && have < kHeadSize) {
+    size_t room = kHeadSize - have;
+    size_t n = read_more(&pass->in, head + have,
+                         room < kWriterBlockSize ? room : kWriterBlockSize);
+    if (pass->in.failed)
+      return read_failure(*pass);
+    if (pass->in.total > pass->in.expected)
+      return changed_while_read(*pass->options);
+    if (n == 0)
+      break;
+    bool mark = ends_with_mark(pass->in, head + have, n);
+    look_at_text(&scan->clues, head + have, n - (mark ? 1 : 0),
+                 scan->bytes + have);
+    have += n;
+    if (!scan->clues.any_high && !mark) {
+      unsigned char* block = free_block(&pass->writer);
+      if (block == nullptr)
+        return failed(ExitCode::CannotWriteTemp);
+      std::memcpy(block, head, have);
+      pass->end_mark = false;
+      if (!table_block(pass, true, false, block, have, nullptr))
+        return pass->outcome;
+      have = 0;
+    }
+  }
+  pass->head_size = have;
+  pass->head_taken = 0;
+  // Whether the text ends in the head decides how its end is judged.
+  bool whole = pass->in.total == pass->in.expected;
+  bool mark = whole && ends_with_mark(pass->in, head, have);
+  uint64_t size =
+      whole ? scan->bytes + have - (mark ? 1 : 0) : pass->in.expected;
+  unsigned char last =
+      whole && have > (mark ? 1u : 0u) ? head[have - (mark ? 2 : 1)] : 0;
+  *start = judge_text(scan->clues, size, last);
   return passed();
 }
 
@@ -381,7 +389,7 @@ Outcome choose_road(const RunOptions& options, const Judgement& start,
       plan->road = Road::Copy;
       return passed();
     case Page::Unknown:
-      if (all_ascii(pass.buffer.get(), pass.head)) {
+      if (all_ascii(pass.head.get(), pass.head_size)) {
         plan->road = Road::Copy;
         plan->ascii_only = true;
         return passed();
@@ -427,34 +435,32 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
   pass.in.file = input;
   pass.in.expected = expected;
   pass.scan = scan;
-  pass.outcome = read_head(&pass);
-  if (pass.outcome.code != ExitCode::Success)
-    return pass.outcome;
-  if (copy_only) {
-    plan->road = Road::Table;
-    plan->recode = false;
-  } else {
-    Judgement start = judge_text(scan->clues, expected, 0);
-    pass.outcome = choose_road(options, start, pass, plan);
-    if (pass.outcome.code != ExitCode::Success)
-      return pass.outcome;
-  }
-  start_writer(&pass.writer, temp, true,
-               plan->road == Road::ToUtf8 ? 2 * expected : expected);
-  switch (plan->road) {
-    case Road::Table:
-      table_road(&pass, *plan);
-      break;
-    case Road::Copy:
+  start_writer(&pass.writer, temp, true, expected);
+  Judgement start;
+  pass.outcome = judge_start(&pass, &start);
+  if (pass.outcome.code == ExitCode::Success) {
+    if (copy_only) {
       plan->recode = false;
-      table_road(&pass, *plan);
-      break;
-    case Road::ToUtf8:
-      to_utf8_road(&pass, *plan);
-      break;
-    case Road::FromUtf8:
-      from_utf8_road(&pass, *plan);
-      break;
+    } else {
+      pass.outcome = choose_road(options, start, pass, plan);
+    }
+  }
+  if (pass.outcome.code == ExitCode::Success) {
+    switch (plan->road) {
+      case Road::Table:
+        table_road(&pass, *plan);
+        break;
+      case Road::Copy:
+        plan->recode = false;
+        table_road(&pass, *plan);
+        break;
+      case Road::ToUtf8:
+        to_utf8_road(&pass, *plan);
+        break;
+      case Road::FromUtf8:
+        from_utf8_road(&pass, *plan);
+        break;
+    }
   }
   bool written = finish_writer(&pass.writer);
   uint64_t on_disk = 0;
