@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "codec.h"
 #include "convert/block_writer.h"
 #include "temp_dir.h"
 
@@ -137,6 +138,55 @@ TEST_F(RecodePassTest, FailuresLeaveNoTemporaryFile) {
     EXPECT_EQ(c.code, outcome.code);
     EXPECT_EQ(c.input, outcome.path);
     EXPECT_EQ(before, dir_.names());
+  }
+}
+
+// Into UTF-8 and out of it, the text crosses the pieces the pass reads and
+// writes at every alignment: a character cut between two reads, the end
+// mark after a full block.
+TEST_F(RecodePassTest, Utf8AcrossBlocks) {
+  const std::string prose =
+      "Вечером пошёл снег, дети вышли во двор ╔═╗ лепить снеговика.\r\n";
+  const std::string dos = cp866_from_utf8(prose);
+  struct Case {
+    const char* name;
+    bool to_utf8;
+    Direction direction;
+    std::string line, output_line;
+  } cases[] = {
+      {"866 into UTF-8", true, Direction::DosToWin, dos, prose},
+      {"UTF-8 into 866", false, Direction::WinToDos, prose, dos},
+  };
+  for (const Case& c : cases) {
+    for (size_t lead : {0, 1, 2, 3, 5}) {
+      for (size_t copies : {700, 1100, 2300}) {
+        for (const char* mark : {"", "\x1a"}) {
+          SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(lead) +
+                       " ASCII, " + std::to_string(copies) + " lines" +
+                       (*mark ? ", marked" : ""));
+          std::string text = std::string(lead, 'x');
+          std::string expected = text;
+          for (size_t i = 0; i < copies; ++i) {
+            text += c.line;
+            expected += c.output_line;
+          }
+          text += mark;
+          expected += mark;
+          dir_.write("in.txt", text);
+          RunOptions options;
+          options.input_path = "in.txt";
+          options.output_path = "out.txt";
+          options.to_utf8 = c.to_utf8;
+          options.direction = c.direction;
+          RecodedFile recoded;
+          ASSERT_EQ(ExitCode::Success, recode_pass(options, &recoded).code);
+          platform::close_file(recoded.temp);
+          EXPECT_EQ(copies, recoded.line_count);
+          EXPECT_TRUE(expected == dir_.read(recoded.temp_name));
+          platform::remove_file(recoded.temp_name);
+        }
+      }
+    }
   }
 }
 
