@@ -5,6 +5,11 @@
 #include "convert/codepage.h"
 #include "convert/utf8_tiers.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The upper halves, as Windows reads the code pages (and glibc's iconv,
@@ -53,11 +58,43 @@ const uint32_t kCodeLimit = 0x2600;
 const uint16_t kHas = 0x100;
 const uint16_t kLookalike = 0x200;
 
+// Most of a Russian text is ASCII and letters, and each code page keeps
+// the letters А-п and р-я in two runs of bytes, which UTF-8 writes as D0
+// 90-BF and D1 80-8F: the 16- and 32-byte loops recode these by adding to
+// each byte and leave the rest to the byte loop.
+struct LetterRuns {
+  unsigned char a_first, a_span, a_add;  // А-п: the second byte is b + add
+  unsigned char b_first, b_span, b_add;  // р-я
+  unsigned char d0_add, d1_add;          // back: the byte is second + add
+  unsigned char yo_upper, yo_lower;      // Ё (D0 81) and ё (D1 91)
+};
+const LetterRuns kDosRuns = {0x80, 0x2F, 0x10, 0xE0, 0x0F,
+                             0xA0, 0xF0, 0x60, 0xF0, 0xF1};
+const LetterRuns kWinRuns = {0xC0, 0x2F, 0xD0, 0xF0, 0x0F,
+                             0x90, 0x30, 0x70, 0xA8, 0xB8};
+
+// The 64-byte loop decodes by table the characters of eight rows of 64,
+// which hold all but a few of both pages' characters: each row is picked
+// by the byte before the last one of the character (its lead byte, or the
+// middle one of three), in row_of, by that byte's low seven bits.
+const unsigned char kRowKeys[8] = {0xC2, 0xD0, 0xD1, 0x80,
+                                   0x84, 0x94, 0x95, 0x96};
+const uint32_t kRowFirst[8] = {0x0080, 0x0400, 0x0440, 0x2000,
+                               0x2100, 0x2500, 0x2540, 0x2580};
+const unsigned char kNoRow = 0x80;
+
 struct PageTables {
   uint32_t characters[256];
   uint32_t utf8[256];  // the bytes of each character, first one lowest
   unsigned char length[256];
   uint16_t from_code[kCodeLimit];  // for text decoded into this page
+  LetterRuns runs;
+  // The 64-byte loops: byte k of the UTF-8 of each upper byte, 0 past its
+  // end; the rows and their look-alikes, a bit each.
+  unsigned char utf8_upper[3][128];
+  unsigned char row_of[128];
+  unsigned char rows[8 * 64];
+  unsigned char row_lookalikes[64];
 };
 
 void fill_characters(const uint16_t* upper, PageTables* t) {
@@ -97,12 +134,38 @@ void fill_from_code(PageTables* own, const PageTables& other,
   }
 }
 
+void fill_vector_tables(PageTables* t) {
+  for (int b = 0; b < 128; ++b) {
+    for (int k = 0; k < 3; ++k) {
+      t->utf8_upper[k][b] = static_cast<unsigned char>(
+          k < t->length[128 + b] ? t->utf8[128 + b] >> (8 * k) : 0);
+    }
+  }
+  std::memset(t->row_of, kNoRow, sizeof t->row_of);
+  std::memset(t->row_lookalikes, 0, sizeof t->row_lookalikes);
+  for (int row = 0; row < 8; ++row) {
+    t->row_of[kRowKeys[row] & 0x7F] = static_cast<unsigned char>(row);
+    for (int k = 0; k < 64; ++k) {
+      uint16_t entry = t->from_code[kRowFirst[row] + k];
+      int at = row * 64 + k;
+      // 0: left to the byte loop (no such character).
+      t->rows[at] = static_cast<unsigned char>(entry);
+      if (entry & kLookalike)
+        t->row_lookalikes[at >> 3] |= static_cast<unsigned char>(1 << (at & 7));
+    }
+  }
+}
+
 AllTables* make_tables() {
   static AllTables t;
   fill_characters(kDosUpper, &t.dos);
   fill_characters(kWinUpper, &t.win);
   fill_from_code(&t.dos, t.win, Direction::WinToDos);
   fill_from_code(&t.win, t.dos, Direction::DosToWin);
+  t.dos.runs = kDosRuns;
+  t.win.runs = kWinRuns;
+  fill_vector_tables(&t.dos);
+  fill_vector_tables(&t.win);
   return &t;
 }
 
@@ -230,6 +293,336 @@ Utf8Stop decode_bytes(const PageTables& t, const unsigned char* in, size_t size,
   return stop;
 }
 
+#ifdef __SSE2__
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(KIRTRAN_NO_AVX2)
+#define KIRTRAN_UTF8_AVX2 1
+#endif
+// 64-bit builds only, as recode_block's (block.cc).
+#if defined(KIRTRAN_UTF8_AVX2) && defined(__x86_64__) && \
+    !defined(KIRTRAN_NO_AVX512)
+#define KIRTRAN_UTF8_AVX512 1
+#endif
+#endif
+
+#ifdef KIRTRAN_UTF8_AVX2
+// Shuffles that move bytes together or apart, eight bytes at a time, by a
+// bit a byte.
+struct Shuffles {
+  // Picks the bytes a mask keeps, in order.
+  uint64_t keep[256];
+  // Writes each of 8 bytes (lanes 0-7), followed by its second byte
+  // (lanes 8-15) where the mask has a bit.
+  unsigned char spread[256][16];
+};
+
+Shuffles* make_shuffles() {
+  static Shuffles s;
+  for (int m = 0; m < 256; ++m) {
+    uint64_t keep = 0x8080808080808080u;
+    int n = 0;
+    for (int j = 0; j < 8; ++j) {
+      if (m >> j & 1) {
+        keep &= ~(uint64_t{0xFF} << (8 * n));
+        keep |= uint64_t(j) << (8 * n++);
+      }
+    }
+    s.keep[m] = keep;
+    std::memset(s.spread[m], 0x80, 16);
+    n = 0;
+    for (int j = 0; j < 8; ++j) {
+      s.spread[m][n++] = static_cast<unsigned char>(j);
+      if (m >> j & 1)
+        s.spread[m][n++] = static_cast<unsigned char>(8 + j);
+    }
+  }
+  return &s;
+}
+
+const Shuffles& shuffles() {
+  static const Shuffles* built = make_shuffles();
+  return *built;
+}
+
+uint32_t below32(unsigned n) {
+  return n >= 32 ? ~0u : (1u << n) - 1;
+}
+
+__attribute__((target("avx2"))) __m256i in_range32(__m256i v,
+                                                   unsigned char first,
+                                                   unsigned char span) {
+  __m256i offset =
+      _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(first)));
+  __m256i beyond =
+      _mm256_subs_epu8(offset, _mm256_set1_epi8(static_cast<char>(span)));
+  return _mm256_cmpeq_epi8(beyond, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2"))) __m256i byte32(unsigned char b) {
+  return _mm256_set1_epi8(static_cast<char>(b));
+}
+
+// The shuffles that spread two groups of 8 bytes, one in each half.
+__attribute__((target("avx2"))) __m256i spread_pattern(const Shuffles& sh,
+                                                       unsigned low,
+                                                       unsigned high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(sh.spread[low]))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(sh.spread[high])), 1);
+}
+
+// 32 bytes a step: ASCII stored as it is, the letter runs spread into
+// two bytes each by shuffles; a step stops at any other upper byte, which
+// the byte loop takes before the next step.  Leaves at a NUL or a 0x1A.
+__attribute__((target("avx2,popcnt"))) Utf8Stop encode_avx2(
+    const PageTables& t, const unsigned char* in, size_t size,
+    unsigned char* out, Cursor* c) {
+  const LetterRuns& r = t.runs;
+  const Shuffles& sh = shuffles();
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = c->in, o = c->out;
+  uint64_t feeds = 0;
+  while (i + 32 <= size) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(v, zero),
+                                    _mm256_cmpeq_epi8(v, byte32(0x1A)));
+    if (_mm256_movemask_epi8(stops) != 0)
+      break;
+    uint32_t lf = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, byte32('\n'))));
+    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    if (high == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), v);
+      o += 32;
+      i += 32;
+      feeds += static_cast<unsigned>(__builtin_popcount(lf));
+      continue;
+    }
+    __m256i a = in_range32(v, r.a_first, r.a_span);
+    __m256i b = in_range32(v, r.b_first, r.b_span);
+    uint32_t letters =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)));
+    uint32_t rare = high & ~letters;
+    unsigned done = rare != 0 ? static_cast<unsigned>(__builtin_ctz(rare)) : 32;
+    __m256i lead = _mm256_blendv_epi8(
+        v, _mm256_blendv_epi8(byte32(0xD1), byte32(0xD0), a), v);
+    __m256i second = _mm256_add_epi8(
+        v, _mm256_blendv_epi8(byte32(r.b_add), byte32(r.a_add), a));
+    // Groups 0 and 2 in one register, 1 and 3 in the other.
+    __m256i even = _mm256_unpacklo_epi64(lead, second);
+    __m256i odd = _mm256_unpackhi_epi64(lead, second);
+    __m256i even_out = _mm256_shuffle_epi8(
+        even, spread_pattern(sh, letters & 0xFF, letters >> 16 & 0xFF));
+    __m256i odd_out = _mm256_shuffle_epi8(
+        odd, spread_pattern(sh, letters >> 8 & 0xFF, letters >> 24));
+    __m128i groups[4] = {_mm256_castsi256_si128(even_out),
+                         _mm256_castsi256_si128(odd_out),
+                         _mm256_extracti128_si256(even_out, 1),
+                         _mm256_extracti128_si256(odd_out, 1)};
+    for (unsigned g = 0; g < 4 && 8 * g < done; ++g) {
+      unsigned count = done - 8 * g < 8 ? done - 8 * g : 8;
+      unsigned bits = letters >> (8 * g) & ((1u << count) - 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), groups[g]);
+      o += count + static_cast<unsigned>(__builtin_popcount(bits));
+    }
+    feeds += static_cast<unsigned>(__builtin_popcount(lf & below32(done)));
+    i += done;
+    if (done < 32) {
+      // A sign or a frame: its own UTF-8, from the table.
+      unsigned char byte = in[i++];
+      uint32_t bytes = t.utf8[byte];
+      for (unsigned k = 0; k < t.length[byte]; ++k)
+        out[o++] = static_cast<unsigned char>(bytes >> (8 * k));
+    }
+  }
+  c->in = i;
+  c->out = o;
+  c->line_feeds += feeds;
+  return Utf8Stop::End;
+}
+
+// 32 bytes a step: ASCII and the letters of the two runs (with Ё and ё),
+// checked and recoded by masks, a bit a byte, and moved together by
+// shuffles.  Anything else (a sign, a frame, a byte that is no UTF-8, a
+// stop) goes to the byte loop, a character at a time, before the next step.
+__attribute__((target("avx2,popcnt"))) Utf8Stop decode_avx2(
+    const PageTables& t, const unsigned char* in, size_t size,
+    unsigned char* out, Cursor* c) {
+  const LetterRuns& r = t.runs;
+  const Shuffles& sh = shuffles();
+  const __m256i zero = _mm256_setzero_si256();
+  const uint64_t kSecondHalf = 0x0808080808080808u;
+  size_t i = c->in, o = c->out;
+  uint64_t feeds = 0;
+  while (i + 32 <= size) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    uint32_t stops = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+        _mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, byte32(0x1A)))));
+    uint32_t lf = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, byte32('\n'))));
+    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    if ((high | stops) == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), v);
+      o += 32;
+      i += 32;
+      feeds += static_cast<unsigned>(__builtin_popcount(lf));
+      continue;
+    }
+    __m256i d0 = _mm256_cmpeq_epi8(v, byte32(0xD0));
+    __m256i d1 = _mm256_cmpeq_epi8(v, byte32(0xD1));
+    uint32_t leads =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(d0, d1)));
+    // The byte before each, across the halves.
+    __m256i prev =
+        _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 15);
+    __m256i after_d0 = _mm256_cmpeq_epi8(prev, byte32(0xD0));
+    __m256i after_d1 = _mm256_cmpeq_epi8(prev, byte32(0xD1));
+    __m256i yo_upper =
+        _mm256_and_si256(after_d0, _mm256_cmpeq_epi8(v, byte32(0x81)));
+    __m256i yo_lower =
+        _mm256_and_si256(after_d1, _mm256_cmpeq_epi8(v, byte32(0x91)));
+    __m256i second = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(after_d0, in_range32(v, 0x90, 0x2F)),
+                        _mm256_and_si256(after_d1, in_range32(v, 0x80, 0x0F))),
+        _mm256_or_si256(yo_upper, yo_lower));
+    uint32_t seconds = static_cast<uint32_t>(_mm256_movemask_epi8(second));
+    __m256i letter = _mm256_add_epi8(
+        v, _mm256_blendv_epi8(byte32(r.d0_add), byte32(r.d1_add), after_d1));
+    letter = _mm256_blendv_epi8(letter, byte32(r.yo_upper), yo_upper);
+    letter = _mm256_blendv_epi8(letter, byte32(r.yo_lower), yo_lower);
+    __m256i decoded = _mm256_blendv_epi8(v, letter, v);
+    uint32_t ascii = ~high & ~stops;
+    // A lead in the last byte waits for the next step.
+    unsigned whole = leads >> 31 ? 31 : 32;
+    uint32_t bad = (~(ascii | leads | seconds) | (leads & ~(seconds >> 1))) &
+                   below32(whole);
+    unsigned done =
+        bad != 0 ? static_cast<unsigned>(__builtin_ctz(bad)) : whole;
+    uint32_t keep = (ascii | seconds) & below32(done);
+    __m256i pattern = _mm256_setr_epi64x(
+        static_cast<long long>(sh.keep[keep & 0xFF]),
+        static_cast<long long>(sh.keep[keep >> 8 & 0xFF] + kSecondHalf),
+        static_cast<long long>(sh.keep[keep >> 16 & 0xFF]),
+        static_cast<long long>(sh.keep[keep >> 24] + kSecondHalf));
+    __m256i packed = _mm256_shuffle_epi8(decoded, pattern);
+    __m128i halves[2] = {_mm256_castsi256_si128(packed),
+                         _mm256_extracti128_si256(packed, 1)};
+    for (int h = 0; h < 2; ++h) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), halves[h]);
+      o += static_cast<unsigned>(__builtin_popcount(keep >> (16 * h) & 0xFF));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o),
+                       _mm_unpackhi_epi64(halves[h], halves[h]));
+      o += static_cast<unsigned>(
+          __builtin_popcount(keep >> (16 * h + 8) & 0xFF));
+    }
+    feeds += static_cast<unsigned>(__builtin_popcount(lf & below32(done)));
+    i += done;
+    if (bad != 0) {
+      c->in = i;
+      c->out = o;
+      Utf8Stop stop = decode_bytes(t, in, size, i + 1, out, c);
+      i = c->in;
+      o = c->out;
+      if (stop != Utf8Stop::End) {
+        c->line_feeds += feeds;
+        return stop;
+      }
+    }
+  }
+  c->in = i;
+  c->out = o;
+  c->line_feeds += feeds;
+  return Utf8Stop::End;
+}
+
+bool cpu_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif  // KIRTRAN_UTF8_AVX2
+
+// The tiers in this build, widest first.
+const RecodeTier kTiers[] = {RecodeTier::Avx512, RecodeTier::Avx2,
+                             RecodeTier::Sse2};
+
+bool has_tier(RecodeTier tier) {
+  switch (tier) {
+#ifdef KIRTRAN_UTF8_AVX2
+    case RecodeTier::Avx2:
+      return cpu_has_avx2();
+#endif
+    case RecodeTier::Bytes:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Utf8Stop encode_tier(RecodeTier tier, const PageTables& t,
+                     const unsigned char* in, size_t size, unsigned char* out,
+                     Cursor* c) {
+  switch (tier) {
+#ifdef KIRTRAN_UTF8_AVX2
+    case RecodeTier::Avx2:
+      return encode_avx2(t, in, size, out, c);
+#endif
+    default:
+      return Utf8Stop::End;
+  }
+}
+
+Utf8Stop decode_tier(RecodeTier tier, const PageTables& t,
+                     const unsigned char* in, size_t size, unsigned char* out,
+                     Cursor* c) {
+  switch (tier) {
+#ifdef KIRTRAN_UTF8_AVX2
+    case RecodeTier::Avx2:
+      return decode_avx2(t, in, size, out, c);
+#endif
+    default:
+      return Utf8Stop::End;
+  }
+}
+
+// Every tier in turn, widest first, each taking over where the one before
+// left, and the byte loop takes the rest.  A vector tier leaves less than
+// a step, or a step with a stop in it, and hands anything else it does not
+// do itself to the byte loop a character at a time, so the passes stop
+// where the byte loop alone would, with the same counts.
+Utf8Pass encode_pass(const RecodeTier* tiers, size_t tier_count, Page page,
+                     const unsigned char* in, size_t size, unsigned char* out,
+                     uint64_t* line_feeds) {
+  const PageTables& t = tables(page);
+  Cursor c;
+  Utf8Stop stop = Utf8Stop::End;
+  for (size_t k = 0; k < tier_count && stop == Utf8Stop::End; ++k) {
+    if (has_tier(tiers[k]))
+      stop = encode_tier(tiers[k], t, in, size, out, &c);
+  }
+  if (stop == Utf8Stop::End)
+    stop = encode_bytes(t, in, size, out, &c);
+  *line_feeds += c.line_feeds;
+  return finish(c, stop);
+}
+
+Utf8Pass decode_pass(const RecodeTier* tiers, size_t tier_count, Page page,
+                     const unsigned char* in, size_t size, unsigned char* out,
+                     uint64_t* line_feeds, uint64_t* lookalikes) {
+  const PageTables& t = tables(page);
+  Cursor c;
+  Utf8Stop stop = Utf8Stop::End;
+  for (size_t k = 0; k < tier_count && stop == Utf8Stop::End; ++k) {
+    if (has_tier(tiers[k]))
+      stop = decode_tier(tiers[k], t, in, size, out, &c);
+  }
+  if (stop == Utf8Stop::End)
+    stop = decode_bytes(t, in, size, size, out, &c);
+  *line_feeds += c.line_feeds;
+  *lookalikes += c.lookalikes;
+  return finish(c, stop);
+}
+
 }  // namespace
 
 const uint32_t* page_characters(Page page) {
@@ -238,39 +631,28 @@ const uint32_t* page_characters(Page page) {
 
 Utf8Pass encode_utf8(Page page, const unsigned char* in, size_t size,
                      unsigned char* out, uint64_t* line_feeds) {
-  const PageTables& t = tables(page);
-  Cursor c;
-  Utf8Stop stop = encode_bytes(t, in, size, out, &c);
-  *line_feeds += c.line_feeds;
-  return finish(c, stop);
+  return encode_pass(kTiers, 3, page, in, size, out, line_feeds);
 }
 
 Utf8Pass decode_utf8(Page page, const unsigned char* in, size_t size,
                      unsigned char* out, uint64_t* line_feeds,
                      uint64_t* lookalikes) {
-  const PageTables& t = tables(page);
-  Cursor c;
-  Utf8Stop stop = decode_bytes(t, in, size, size, out, &c);
-  *line_feeds += c.line_feeds;
-  *lookalikes += c.lookalikes;
-  return finish(c, stop);
+  return decode_pass(kTiers, 3, page, in, size, out, line_feeds, lookalikes);
 }
 
 bool utf8_tier_available(RecodeTier tier) {
-  return tier == RecodeTier::Bytes;
+  return has_tier(tier);
 }
 
 Utf8Pass encode_utf8_with_tier(RecodeTier tier, Page page,
                                const unsigned char* in, size_t size,
                                unsigned char* out, uint64_t* line_feeds) {
-  (void)tier;
-  return encode_utf8(page, in, size, out, line_feeds);
+  return encode_pass(&tier, 1, page, in, size, out, line_feeds);
 }
 
 Utf8Pass decode_utf8_with_tier(RecodeTier tier, Page page,
                                const unsigned char* in, size_t size,
                                unsigned char* out, uint64_t* line_feeds,
                                uint64_t* lookalikes) {
-  (void)tier;
-  return decode_utf8(page, in, size, out, line_feeds, lookalikes);
+  return decode_pass(&tier, 1, page, in, size, out, line_feeds, lookalikes);
 }
