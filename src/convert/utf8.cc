@@ -542,12 +542,233 @@ bool cpu_has_avx2() {
 }
 #endif  // KIRTRAN_UTF8_AVX2
 
+#ifdef KIRTRAN_UTF8_AVX512
+#define KIRTRAN_AVX512_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
+
+uint64_t below64(unsigned n) {
+  return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+unsigned count64(uint64_t bits) {
+  return static_cast<unsigned>(__builtin_popcountll(bits));
+}
+
+KIRTRAN_AVX512_TARGET __m512i load64(const unsigned char* p) {
+  return _mm512_loadu_si512(p);
+}
+
+KIRTRAN_AVX512_TARGET __m512i byte(int b) {
+  return _mm512_set1_epi8(static_cast<char>(b));
+}
+
+// 64 bytes a step, every byte by table: three permutes give each byte's
+// first, second and third byte of UTF-8, which are interleaved, two or
+// four bytes a character, and packed by a compress.  Leaves at a NUL or a
+// 0x1A.
+KIRTRAN_AVX512_TARGET Utf8Stop encode_avx512(const PageTables& t,
+                                             const unsigned char* in,
+                                             size_t size, unsigned char* out,
+                                             Cursor* c) {
+  __m512i first[2], second[2], third[2];
+  for (int h = 0; h < 2; ++h) {
+    first[h] = load64(t.utf8_upper[0] + 64 * h);
+    second[h] = load64(t.utf8_upper[1] + 64 * h);
+    third[h] = load64(t.utf8_upper[2] + 64 * h);
+  }
+  // Pairs: bytes 2j and 2j+1 of half h are the first and second bytes of
+  // character 32h+j.  Fours: bytes 4j to 4j+2 of quarter q, of character
+  // 16q+j; byte 4j+3 is never kept.
+  alignas(64) unsigned char pairs[2][64], fours[4][64], thirds[4][64];
+  for (int j = 0; j < 64; ++j) {
+    for (int h = 0; h < 2; ++h)
+      pairs[h][j] = static_cast<unsigned char>(32 * h + j / 2 + 64 * (j & 1));
+    for (int q = 0; q < 4; ++q) {
+      fours[q][j] = static_cast<unsigned char>(16 * q + j / 4 + 64 * (j & 1));
+      thirds[q][j] = static_cast<unsigned char>(16 * q + j / 4);
+    }
+  }
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i eof = _mm512_set1_epi8(0x1A);
+  const __m512i lf = _mm512_set1_epi8('\n');
+  const uint64_t kThreeOfFour = 0x7777777777777777u;
+  const uint64_t kThirdOfFour = 0x4444444444444444u;
+  size_t i = c->in, o = c->out;
+  uint64_t feeds = 0;
+  while (i + 64 <= size) {
+    __m512i v = load64(in + i);
+    if ((_mm512_cmpeq_epi8_mask(v, zero) | _mm512_cmpeq_epi8_mask(v, eof)) != 0)
+      break;
+    feeds += count64(_mm512_cmpeq_epi8_mask(v, lf));
+    uint64_t high = _mm512_movepi8_mask(v);
+    i += 64;
+    if (high == 0) {
+      _mm512_storeu_si512(out + o, v);
+      o += 64;
+      continue;
+    }
+    __m512i b0 = _mm512_mask2_permutex2var_epi8(first[0], v, high, first[1]);
+    __m512i b1 = _mm512_maskz_permutex2var_epi8(high, second[0], v, second[1]);
+    __m512i b2 = _mm512_maskz_permutex2var_epi8(high, third[0], v, third[1]);
+    if (_mm512_test_epi8_mask(b2, b2) == 0) {
+      // Two bytes at most a character: 128 bytes hold them all.
+      for (int h = 0; h < 2; ++h) {
+        __m512i w = _mm512_permutex2var_epi8(b0, load64(pairs[h]), b1);
+        uint64_t keep = _mm512_test_epi8_mask(w, w);
+        _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, w));
+        o += count64(keep);
+      }
+      continue;
+    }
+    for (int q = 0; q < 4; ++q) {
+      __m512i w = _mm512_permutex2var_epi8(b0, load64(fours[q]), b1);
+      w = _mm512_mask_permutexvar_epi8(w, kThirdOfFour, load64(thirds[q]), b2);
+      uint64_t keep = _mm512_test_epi8_mask(w, w) & kThreeOfFour;
+      unsigned n = count64(keep);
+      // The last quarter may have less room after it than a register.
+      _mm512_mask_storeu_epi8(out + o, below64(n),
+                              _mm512_maskz_compress_epi8(keep, w));
+      o += n;
+    }
+  }
+  c->in = i;
+  c->out = o;
+  c->line_feeds += feeds;
+  return Utf8Stop::End;
+}
+
+// 64 bytes a step: the structure of UTF-8 checked on bit masks, a bit a
+// byte, and every character of the rows (row_of) decoded by four permutes
+// of the row tables, its look-alike bit by one more; a compress packs
+// them.  Characters of other rows, bytes that are no UTF-8 or not the
+// common forms of it, and stops go to the byte loop, a character at a time.
+KIRTRAN_AVX512_TARGET Utf8Stop decode_avx512(const PageTables& t,
+                                             const unsigned char* in,
+                                             size_t size, unsigned char* out,
+                                             Cursor* c) {
+  const __m512i row_low = load64(t.row_of), row_high = load64(t.row_of + 64);
+  __m512i rows[8];
+  for (int k = 0; k < 8; ++k)
+    rows[k] = load64(t.rows + 64 * k);
+  const __m512i lookalike_bits = load64(t.row_lookalikes);
+  alignas(64) unsigned char before_each[64], bit_of[64];
+  for (int j = 0; j < 64; ++j) {
+    before_each[j] = static_cast<unsigned char>(j > 0 ? j - 1 : 0);
+    bit_of[j] = static_cast<unsigned char>(1 << (j & 7));
+  }
+  const __m512i previous = load64(before_each);
+  const __m512i bit = load64(bit_of);  // by the low 3 bits, in each lane
+  const __m512i zero = _mm512_setzero_si512();
+  size_t i = c->in, o = c->out;
+  uint64_t feeds = 0, lookalikes = 0;
+  while (i + 64 <= size) {
+    __m512i v = load64(in + i);
+    uint64_t high = _mm512_movepi8_mask(v);
+    uint64_t stops =
+        _mm512_cmpeq_epi8_mask(v, zero) | _mm512_cmpeq_epi8_mask(v, byte(0x1A));
+    uint64_t lf = _mm512_cmpeq_epi8_mask(v, byte('\n'));
+    if ((high | stops) == 0) {
+      _mm512_storeu_si512(out + o, v);
+      o += 64;
+      i += 64;
+      feeds += count64(lf);
+      continue;
+    }
+    uint64_t ascii = ~high;
+    uint64_t cont =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, byte(0xC0)), byte(0x80));
+    uint64_t lead2 =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, byte(0xE0)), byte(0xC0));
+    uint64_t lead3 = _mm512_cmpeq_epi8_mask(v, byte(0xE2));
+    // A character the step's end cuts waits for the next step.
+    uint64_t cut = (lead2 & uint64_t{1} << 63) | (lead3 & uint64_t{3} << 62);
+    unsigned whole =
+        cut != 0 ? static_cast<unsigned>(__builtin_ctzll(cut)) : 64;
+    uint64_t last2 = lead2 << 1 & cont, last3 = lead3 << 2;
+    uint64_t lasts = last2 | last3;
+    // Each character's row, by the byte before its last.  (Two-table
+    // permutes of one table: GCC 12 warns on the one-table form's
+    // undefined lanes.)
+    __m512i key = _mm512_permutex2var_epi8(v, previous, v);
+    __m512i row = _mm512_permutex2var_epi8(row_low, key, row_high);
+    __m512i index =
+        _mm512_or_si512(_mm512_and_si512(v, byte(0x3F)),
+                        _mm512_slli_epi16(_mm512_and_si512(row, byte(1)), 6));
+    uint64_t row_bit1 = _mm512_test_epi8_mask(row, byte(2));
+    uint64_t row_bit2 = _mm512_test_epi8_mask(row, byte(4));
+    uint64_t no_row = _mm512_test_epi8_mask(row, byte(0x80));
+    __m512i rows01 = _mm512_permutex2var_epi8(rows[0], index, rows[1]);
+    __m512i rows23 = _mm512_permutex2var_epi8(rows[2], index, rows[3]);
+    __m512i rows45 = _mm512_permutex2var_epi8(rows[4], index, rows[5]);
+    __m512i rows67 = _mm512_permutex2var_epi8(rows[6], index, rows[7]);
+    __m512i decoded = _mm512_mask_blend_epi8(
+        row_bit2, _mm512_mask_blend_epi8(row_bit1, rows01, rows23),
+        _mm512_mask_blend_epi8(row_bit1, rows45, rows67));
+    uint64_t missing =
+        (_mm512_testn_epi8_mask(decoded, decoded) | no_row) & lasts;
+    __m512i flag_index =
+        _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(row, byte(7)), 3),
+                        _mm512_and_si512(_mm512_srli_epi16(v, 3), byte(7)));
+    __m512i flags =
+        _mm512_permutex2var_epi8(lookalike_bits, flag_index, lookalike_bits);
+    uint64_t replaced =
+        _mm512_test_epi8_mask(
+            flags, _mm512_shuffle_epi8(bit, _mm512_and_si512(v, byte(7)))) &
+        lasts;
+    // Where the byte loop must take over, at the start of a character.
+    uint64_t bad = ~(ascii | cont | lead2 | lead3) | stops |
+                   (lead2 & ~(cont >> 1)) | (lead3 & ~(cont >> 1 & cont >> 2)) |
+                   (cont & ~(lead2 << 1 | lead3 << 1 | lead3 << 2)) |
+                   (missing & last2) >> 1 | (missing & last3) >> 2;
+    bad &= below64(whole);
+    unsigned done =
+        bad != 0 ? static_cast<unsigned>(__builtin_ctzll(bad)) : whole;
+    uint64_t taken = below64(done);
+    uint64_t keep = (ascii | lasts) & taken;
+    __m512i result = _mm512_mask_blend_epi8(ascii, decoded, v);
+    _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, result));
+    o += count64(keep);
+    feeds += count64(lf & taken);
+    lookalikes += count64(replaced & taken);
+    i += done;
+    if (bad != 0) {
+      c->in = i;
+      c->out = o;
+      Utf8Stop stop = decode_bytes(t, in, size, i + 1, out, c);
+      i = c->in;
+      o = c->out;
+      if (stop != Utf8Stop::End) {
+        c->line_feeds += feeds;
+        c->lookalikes += lookalikes;
+        return stop;
+      }
+    }
+  }
+  c->in = i;
+  c->out = o;
+  c->line_feeds += feeds;
+  c->lookalikes += lookalikes;
+  return Utf8Stop::End;
+}
+
+bool cpu_has_avx512() {
+  static const bool has = __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vbmi2");
+  return has;
+}
+#endif  // KIRTRAN_UTF8_AVX512
+
 // The tiers in this build, widest first.
 const RecodeTier kTiers[] = {RecodeTier::Avx512, RecodeTier::Avx2,
                              RecodeTier::Sse2};
 
 bool has_tier(RecodeTier tier) {
   switch (tier) {
+#ifdef KIRTRAN_UTF8_AVX512
+    case RecodeTier::Avx512:
+      return cpu_has_avx512();
+#endif
 #ifdef KIRTRAN_UTF8_AVX2
     case RecodeTier::Avx2:
       return cpu_has_avx2();
@@ -563,6 +784,10 @@ Utf8Stop encode_tier(RecodeTier tier, const PageTables& t,
                      const unsigned char* in, size_t size, unsigned char* out,
                      Cursor* c) {
   switch (tier) {
+#ifdef KIRTRAN_UTF8_AVX512
+    case RecodeTier::Avx512:
+      return encode_avx512(t, in, size, out, c);
+#endif
 #ifdef KIRTRAN_UTF8_AVX2
     case RecodeTier::Avx2:
       return encode_avx2(t, in, size, out, c);
@@ -576,6 +801,10 @@ Utf8Stop decode_tier(RecodeTier tier, const PageTables& t,
                      const unsigned char* in, size_t size, unsigned char* out,
                      Cursor* c) {
   switch (tier) {
+#ifdef KIRTRAN_UTF8_AVX512
+    case RecodeTier::Avx512:
+      return decode_avx512(t, in, size, out, c);
+#endif
 #ifdef KIRTRAN_UTF8_AVX2
     case RecodeTier::Avx2:
       return decode_avx2(t, in, size, out, c);
