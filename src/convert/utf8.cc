@@ -305,6 +305,136 @@ Utf8Stop decode_bytes(const PageTables& t, const unsigned char* in, size_t size,
 #endif
 #endif
 
+#ifdef __SSE2__
+__m128i byte16(unsigned char b) {
+  return _mm_set1_epi8(static_cast<char>(b));
+}
+
+__m128i in_range16(__m128i v, unsigned char first, unsigned char span) {
+  __m128i offset = _mm_sub_epi8(v, byte16(first));
+  return _mm_cmpeq_epi8(_mm_subs_epu8(offset, byte16(span)),
+                        _mm_setzero_si128());
+}
+
+unsigned mask16(__m128i v) {
+  return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+
+unsigned below16(unsigned n) {
+  return (1u << n) - 1;
+}
+
+// 16 bytes a step, for processors without shuffles of bytes: ASCII is
+// stored as it is, the rest byte by byte from the table, without a branch
+// a byte.  Leaves at a NUL or a 0x1A.
+Utf8Stop encode_sse2(const PageTables& t, const unsigned char* in, size_t size,
+                     unsigned char* out, Cursor* c) {
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = c->in, o = c->out;
+  uint64_t feeds = 0;
+  for (; i + 16 <= size; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (mask16(_mm_or_si128(_mm_cmpeq_epi8(v, zero),
+                            _mm_cmpeq_epi8(v, byte16(0x1A)))) != 0)
+      break;
+    feeds += static_cast<unsigned>(
+        __builtin_popcount(mask16(_mm_cmpeq_epi8(v, byte16('\n')))));
+    if (mask16(v) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+      o += 16;
+      continue;
+    }
+    // Three bytes written for each: the room is three times the input.
+    for (size_t j = i; j < i + 16; ++j) {
+      uint32_t bytes = t.utf8[in[j]];
+      out[o] = static_cast<unsigned char>(bytes);
+      out[o + 1] = static_cast<unsigned char>(bytes >> 8);
+      out[o + 2] = static_cast<unsigned char>(bytes >> 16);
+      o += t.length[in[j]];
+    }
+  }
+  c->in = i;
+  c->out = o;
+  c->line_feeds += feeds;
+  return Utf8Stop::End;
+}
+
+// 16 bytes a step: the same checks as the 32-byte loop, and the bytes kept
+// stored one by one without a branch.
+Utf8Stop decode_sse2(const PageTables& t, const unsigned char* in, size_t size,
+                     unsigned char* out, Cursor* c) {
+  const LetterRuns& r = t.runs;
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = c->in, o = c->out;
+  uint64_t feeds = 0;
+  while (i + 16 <= size) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    unsigned stops = mask16(
+        _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, byte16(0x1A))));
+    unsigned lf = mask16(_mm_cmpeq_epi8(v, byte16('\n')));
+    unsigned high = mask16(v);
+    if ((high | stops) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+      o += 16;
+      i += 16;
+      feeds += static_cast<unsigned>(__builtin_popcount(lf));
+      continue;
+    }
+    unsigned leads = mask16(_mm_or_si128(_mm_cmpeq_epi8(v, byte16(0xD0)),
+                                         _mm_cmpeq_epi8(v, byte16(0xD1))));
+    __m128i prev = _mm_slli_si128(v, 1);
+    __m128i after_d0 = _mm_cmpeq_epi8(prev, byte16(0xD0));
+    __m128i after_d1 = _mm_cmpeq_epi8(prev, byte16(0xD1));
+    __m128i yo_upper = _mm_and_si128(after_d0, _mm_cmpeq_epi8(v, byte16(0x81)));
+    __m128i yo_lower = _mm_and_si128(after_d1, _mm_cmpeq_epi8(v, byte16(0x91)));
+    __m128i runs =
+        _mm_or_si128(_mm_and_si128(after_d0, in_range16(v, 0x90, 0x2F)),
+                     _mm_and_si128(after_d1, in_range16(v, 0x80, 0x0F)));
+    unsigned seconds =
+        mask16(_mm_or_si128(runs, _mm_or_si128(yo_upper, yo_lower)));
+    __m128i add = _mm_or_si128(_mm_and_si128(after_d1, byte16(r.d1_add)),
+                               _mm_andnot_si128(after_d1, byte16(r.d0_add)));
+    __m128i letter =
+        _mm_or_si128(_mm_and_si128(runs, _mm_add_epi8(v, add)),
+                     _mm_or_si128(_mm_and_si128(yo_upper, byte16(r.yo_upper)),
+                                  _mm_and_si128(yo_lower, byte16(r.yo_lower))));
+    __m128i ascii_bytes = _mm_cmpgt_epi8(v, byte16(0xFF));
+    __m128i decoded = _mm_or_si128(_mm_and_si128(ascii_bytes, v),
+                                   _mm_andnot_si128(ascii_bytes, letter));
+    unsigned ascii = ~high & ~stops & 0xFFFF;
+    unsigned whole = leads >> 15 ? 15 : 16;
+    unsigned bad = (~(ascii | leads | seconds) | (leads & ~(seconds >> 1))) &
+                   below16(whole);
+    unsigned done =
+        bad != 0 ? static_cast<unsigned>(__builtin_ctz(bad)) : whole;
+    unsigned keep = (ascii | seconds) & below16(done);
+    alignas(16) unsigned char bytes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), decoded);
+    for (unsigned j = 0; j < done; ++j) {
+      out[o] = bytes[j];
+      o += keep >> j & 1;
+    }
+    feeds += static_cast<unsigned>(__builtin_popcount(lf & below16(done)));
+    i += done;
+    if (bad != 0) {
+      c->in = i;
+      c->out = o;
+      Utf8Stop stop = decode_bytes(t, in, size, i + 1, out, c);
+      i = c->in;
+      o = c->out;
+      if (stop != Utf8Stop::End) {
+        c->line_feeds += feeds;
+        return stop;
+      }
+    }
+  }
+  c->in = i;
+  c->out = o;
+  c->line_feeds += feeds;
+  return Utf8Stop::End;
+}
+#endif  // __SSE2__
+
 #ifdef KIRTRAN_UTF8_AVX2
 // Shuffles that move bytes together or apart, eight bytes at a time, by a
 // bit a byte.
@@ -773,6 +903,10 @@ bool has_tier(RecodeTier tier) {
     case RecodeTier::Avx2:
       return cpu_has_avx2();
 #endif
+#ifdef __SSE2__
+    case RecodeTier::Sse2:
+      return true;
+#endif
     case RecodeTier::Bytes:
       return true;
     default:
@@ -792,6 +926,10 @@ Utf8Stop encode_tier(RecodeTier tier, const PageTables& t,
     case RecodeTier::Avx2:
       return encode_avx2(t, in, size, out, c);
 #endif
+#ifdef __SSE2__
+    case RecodeTier::Sse2:
+      return encode_sse2(t, in, size, out, c);
+#endif
     default:
       return Utf8Stop::End;
   }
@@ -808,6 +946,10 @@ Utf8Stop decode_tier(RecodeTier tier, const PageTables& t,
 #ifdef KIRTRAN_UTF8_AVX2
     case RecodeTier::Avx2:
       return decode_avx2(t, in, size, out, c);
+#endif
+#ifdef __SSE2__
+    case RecodeTier::Sse2:
+      return decode_sse2(t, in, size, out, c);
 #endif
     default:
       return Utf8Stop::End;
