@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert/recode.h"
+#include "convert/utf8_tiers.h"
 
 namespace {
 
@@ -78,6 +79,94 @@ void BM_JudgeLaterBlock(benchmark::State& state) {
   recode_blocks(state, true, Direction::WinToDos);
 }
 BENCHMARK(BM_JudgeLaterBlock)->Arg(0)->Arg(3)->Arg(10);
+
+// The same text into UTF-8 and back, by one tier of the UTF-8 loops
+// (Avx512, Avx2, Sse2, Bytes: arguments 0 to 3), the figures on the bytes
+// read.  The 866 text has frame pieces (`box` in a hundred words); the
+// 1251 text is the same without them, and the UTF-8 is the 866 text's.
+std::string text_in(Page page, int box) {
+  std::string text = sample_text(128 * 1024, page == Page::Dos ? box : 0);
+  if (page == Page::Win) {
+    const unsigned char* table = recode_table(Direction::DosToWin);
+    for (char& c : text)
+      c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  }
+  return text;
+}
+
+bool pick_tier(benchmark::State& state, RecodeTier* tier) {
+  *tier = static_cast<RecodeTier>(state.range(0));
+  if (!utf8_tier_available(*tier)) {
+    state.SkipWithError("this tier is not in this build or processor");
+    return false;
+  }
+  return true;
+}
+
+void encode_blocks(benchmark::State& state, Page page) {
+  RecodeTier tier;
+  if (!pick_tier(state, &tier))
+    return;
+  std::string text = text_in(page, static_cast<int>(state.range(1)));
+  std::string out(kMaxUtf8Bytes * text.size(), '\0');
+  uint64_t feeds = 0;
+  for (auto _ : state) {
+    Utf8Pass pass = encode_utf8_with_tier(
+        tier, page, reinterpret_cast<const unsigned char*>(text.data()),
+        text.size(), reinterpret_cast<unsigned char*>(&out[0]), &feeds);
+    benchmark::DoNotOptimize(pass);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+void decode_blocks(benchmark::State& state, Page page) {
+  RecodeTier tier;
+  if (!pick_tier(state, &tier))
+    return;
+  std::string text = text_in(Page::Dos, static_cast<int>(state.range(1)));
+  std::string utf8(kMaxUtf8Bytes * text.size(), '\0');
+  uint64_t feeds = 0, lookalikes = 0;
+  Utf8Pass made = encode_utf8(
+      Page::Dos, reinterpret_cast<const unsigned char*>(text.data()),
+      text.size(), reinterpret_cast<unsigned char*>(&utf8[0]), &feeds);
+  utf8.resize(made.written);
+  std::string out(utf8.size(), '\0');
+  for (auto _ : state) {
+    Utf8Pass pass = decode_utf8_with_tier(
+        tier, page, reinterpret_cast<const unsigned char*>(utf8.data()),
+        utf8.size(), reinterpret_cast<unsigned char*>(&out[0]), &feeds,
+        &lookalikes);
+    benchmark::DoNotOptimize(pass);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(utf8.size()));
+}
+
+void BM_Utf8From866(benchmark::State& state) {
+  encode_blocks(state, Page::Dos);
+}
+void BM_Utf8From1251(benchmark::State& state) {
+  encode_blocks(state, Page::Win);
+}
+void BM_Utf8To1251(benchmark::State& state) {
+  decode_blocks(state, Page::Win);
+}
+void BM_Utf8To866(benchmark::State& state) {
+  decode_blocks(state, Page::Dos);
+}
+BENCHMARK(BM_Utf8From866)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 3}})
+    ->ArgNames({"tier", "box"});
+BENCHMARK(BM_Utf8From1251)
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->ArgNames({"tier", "box"});
+BENCHMARK(BM_Utf8To1251)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 3}})
+    ->ArgNames({"tier", "box"});
+BENCHMARK(BM_Utf8To866)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 3}})
+    ->ArgNames({"tier", "box"});
 
 }  // namespace
 

@@ -14,7 +14,8 @@ seconds=${1:-60}
 cmake -S . -B build-fuzz -DKIRTRAN_FUZZ=ON -DKIRTRAN_TESTS=OFF \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j2 --target kirtran_block_fuzz \
-  kirtran_block_avx2_fuzz kirtran_block_sse2_fuzz kirtran_options_fuzz
+  kirtran_block_avx2_fuzz kirtran_block_sse2_fuzz kirtran_utf8_fuzz \
+  kirtran_options_fuzz
 
 # fuzz TARGET CORPUS [LIBFUZZER FLAGS...]
 fuzz() {
@@ -43,5 +44,6 @@ failed=0
 fuzz kirtran_block_fuzz block -max_len=16384 || failed=1
 fuzz kirtran_block_avx2_fuzz block -max_len=16384 || failed=1
 fuzz kirtran_block_sse2_fuzz block -max_len=16384 || failed=1
+fuzz kirtran_utf8_fuzz utf8 -max_len=4096 || failed=1
 fuzz kirtran_options_fuzz options || failed=1
 exit $failed
