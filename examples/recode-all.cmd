@@ -1,25 +1,27 @@
 @echo off
 rem Recodes every *.txt file of a directory with kirtran, one run per file.
 rem
-rem   recode-all.cmd [/dos] [DIR [OUTDIR]]
+rem   recode-all.cmd [/dos|/utf8] [DIR [OUTDIR]]
 rem
 rem DIR is the current directory when none is given.  Without OUTDIR each
 rem file is recoded in place (kirtran /off); with OUTDIR the recoded text goes
 rem there under the same name, replacing a file of that name without asking
 rem (OUTDIR is made when missing).  /dos recodes from 1251 to 866 instead of
-rem from 866 to 1251.
+rem from 866 to 1251, /utf8 from 866 or 1251 into UTF-8; a file in UTF-8
+rem goes into 1251, or 866 with /dos.  The option is passed on to kirtran.
 rem
 rem Symbolic links (and other reparse points) are skipped, so each file is
 rem recoded once and none outside the directory.  kirtran runs in the
 rem directory that receives the output, so its temporary file is made there.
 rem
 rem One line per file: "recoded", "unchanged" (already in the code page the
-rem run makes: kirtran leaves it as it is) or "FAILED" with the reason; then
-rem the files that failed with their exit codes.  Safe to run again: a
-rem rerun over a directory finds every file unchanged and changes no byte.
-rem ERRORLEVEL: 0 when no file failed, 1 when any failed, 2 for a wrong
-rem command line.  KIRTRAN names the program; by default kirtran.exe beside
-rem this script, else kirtran.exe on the PATH.
+rem run makes, or UTF-8 with /utf8: kirtran leaves it as it is) or "FAILED"
+rem with the reason; then the files that failed with their exit codes.  Safe
+rem to run again: a rerun over a directory finds every file unchanged and
+rem changes no byte.  ERRORLEVEL: 0 when no file failed, 1 when any failed,
+rem 2 for a wrong command line (/dos and /utf8 together too).  KIRTRAN names
+rem the program; by default kirtran.exe beside this script, else kirtran.exe
+rem on the PATH.
 rem
 rem A file name may hold blanks, "&", "^", "%", "!" and parentheses.  So
 rem names are expanded only inside double quotes, and only on lines outside
@@ -29,9 +31,13 @@ rem would take "!" in a name for a variable.
 
 setlocal EnableExtensions DisableDelayedExpansion
 
-set "DIRECTION="
-if /i "%~1"=="/dos" set "DIRECTION=/dos"
-if defined DIRECTION shift
+rem The code page the texts go into: /dos or /utf8, one of them at most.
+set "TARGET="
+if /i "%~1"=="/dos" set "TARGET=/dos"
+if /i "%~1"=="/utf8" set "TARGET=/utf8"
+if defined TARGET shift
+if defined TARGET if /i "%~1"=="/dos" goto usage
+if defined TARGET if /i "%~1"=="/utf8" goto usage
 if not "%~3"=="" goto usage
 set "SRC=%~1"
 set "DEST=%~2"
@@ -74,10 +80,10 @@ for %%F in (*.txt) do (
   call :link
   if /i "%%~xF"==".txt" if not defined LINK (
     if defined DEST (
-      "%PROGRAM%" /off %DIRECTION% "%SRC_PATH%\%%~nxF" "%DEST%\%%~nxF" <nul >"%REPORT%" 2>&1
+      "%PROGRAM%" /off %TARGET% "%SRC_PATH%\%%~nxF" "%DEST%\%%~nxF" <nul >"%REPORT%" 2>&1
       call :note
     ) else (
-      "%PROGRAM%" /off %DIRECTION% "%%~fF" <nul >"%REPORT%" 2>&1
+      "%PROGRAM%" /off %TARGET% "%%~fF" <nul >"%REPORT%" 2>&1
       call :note
     )
   )
@@ -113,9 +119,9 @@ exit /b 0
 
 
 rem Prints the line for the file NAME whose run has just ended.  The report
-rem (code page 866) of a text left unchanged names its code page followed
-rem by a colon, which no file name holds; a refused text's cause is the
-rem line after the message.
+rem (code page 866) of a text left unchanged names its code page, or UTF-8,
+rem followed by a colon, which no file name holds; a refused text's cause is
+rem the line after the message.
 :note
 set "CODE=%ERRORLEVEL%"
 set /a TOTAL+=1
@@ -123,6 +129,8 @@ if not "%CODE%"=="0" goto note_failed
 find " 1251: " "%REPORT%" >nul 2>&1
 if not errorlevel 1 goto note_unchanged
 find " 866: " "%REPORT%" >nul 2>&1
+if not errorlevel 1 goto note_unchanged
+find " UTF-8: " "%REPORT%" >nul 2>&1
 if not errorlevel 1 goto note_unchanged
 echo recoded   "%NAME%"
 exit /b 0
@@ -159,7 +167,7 @@ exit /b 0
 
 
 :usage
-echo usage: recode-all.cmd [/dos] [DIR [OUTDIR]]>&2
+echo usage: recode-all.cmd [/dos^|/utf8] [DIR [OUTDIR]]>&2
 endlocal & exit /b 2
 
 :no_source

@@ -3,27 +3,29 @@
 # (the extension in any letter case: LETTER.TXT too).  Symbolic links are
 # skipped, so each file is recoded once and none outside the directory.
 #
-#   recode-all.sh [/dos] [DIR [OUTDIR]]
+#   recode-all.sh [/dos|/utf8] [DIR [OUTDIR]]
 #
 # DIR is the current directory when none is given.  Without OUTDIR each file
 # is recoded in place (kirtran /off); with OUTDIR the recoded text goes there
 # under the same name, replacing a file of that name without asking (OUTDIR
 # is made when missing).  /dos recodes from 1251 to 866 instead of from 866
-# to 1251.
+# to 1251, /utf8 from 866 or 1251 into UTF-8; a file in UTF-8 goes into
+# 1251, or 866 with /dos.  The option is passed on to kirtran as it is.
 #
 # One line per file: "recoded", "unchanged" (already in the code page the
-# run makes: kirtran leaves it as it is) or "FAILED" with the reason; then
-# the files that failed with their exit codes.  Safe to run again: a rerun
-# over a directory finds every file unchanged and changes no byte.  Exit
-# status: 0 when no file failed, 1 when any failed, 2 for a wrong command
-# line.  KIRTRAN names the program (default: kirtran).
+# run makes, or UTF-8 with /utf8: kirtran leaves it as it is) or "FAILED"
+# with the reason; then the files that failed with their exit codes.  Safe
+# to run again: a rerun over a directory finds every file unchanged and
+# changes no byte.  Exit status: 0 when no file failed, 1 when any failed,
+# 2 for a wrong command line (/dos and /utf8 together too).  KIRTRAN names
+# the program (default: kirtran).
 set -u
 
 program=${KIRTRAN:-kirtran}
 me=${0##*/}
 
 usage() {
-  echo "usage: $me [/dos] [DIR [OUTDIR]]" >&2
+  echo "usage: $me [/dos|/utf8] [DIR [OUTDIR]]" >&2
   exit 2
 }
 
@@ -50,11 +52,15 @@ meaning() {
   esac
 }
 
-direction=
+# The code page the texts go into: /dos or /utf8, one of them at most.
+target=
 case ${1-} in
-  /[dD][oO][sS])
-    direction=/dos
+  /[dD][oO][sS] | /[uU][tT][fF]8)
+    target=$1
     shift
+    case ${1-} in
+      /[dD][oO][sS] | /[uU][tT][fF]8) usage ;;
+    esac
     ;;
 esac
 [ $# -le 2 ] || usage
@@ -115,12 +121,12 @@ for file in "$dir_path"/*.[tT][xX][tT]; do
   fi
   # The program's report tells a text left unchanged, and the cause of a
   # refused one on the line after the message.
-  # shellcheck disable=SC2086 # $direction is one word or none
-  report=$("$program" /off $direction "$@" </dev/null 2>&1)
+  # shellcheck disable=SC2086 # $target is one word or none
+  report=$("$program" /off $target "$@" </dev/null 2>&1)
   code=$?
   if [ "$code" -eq 0 ]; then
     case $report in
-      *" уже в кодовой странице "*)
+      *" уже в кодовой странице "* | *" уже в кодировке UTF-8: "*)
         unchanged=$((unchanged + 1))
         printf 'unchanged %s\n' "$name"
         ;;

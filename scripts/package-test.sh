@@ -52,7 +52,7 @@ field() {
 [ "$(field Version)" = "$version" ] || problem "version $(field Version)"
 [ "$(field Section)" = utils ] || problem "section $(field Section)"
 field Maintainer | grep -q '<.*@.*>' || problem "no maintainer address"
-field Description | grep -q 'code pages 866 and 1251' ||
+field Description | grep -q 'code pages 866, 1251 and UTF-8' ||
   problem "no description"
 echo "package-test: depends on: $(field Depends)"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')

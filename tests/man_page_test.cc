@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "console/help.h"
 #include "console/messages.h"
 #include "console/version.h"
 #include "convert/codepage.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -164,20 +166,59 @@ TEST(ManPageTest, QuotesEveryMessage) {
           text::kLeftUnchanged,
       text::kFile + quoted("input") + text::kAlreadyIn + "page" +
           text::kCopiedUnchanged,
+      text::kFile + quoted("input") + text::kAlreadyInEncoding + "UTF-8" +
+          text::kLeftUnchanged,
+      text::kFile + quoted("input") + text::kAlreadyInEncoding + "UTF-8" +
+          text::kCopiedUnchanged,
       quoted(text::kWindowTitle),
       text::kNoCommandWindow,
       text::kLine + string("N") + text::kInCodePage + "866" + text::kRestIn +
           "1251",
       text::kTextIn + string("KOI8-R"),
       text::kTextIn + string("UTF-16"),
-      text::kTextIn + string("UTF-8"),
       text::kLine + string("N") + text::kNulByte,
       text::kLine + string("N") + text::kEofMarkInside,
+      text::kLine + string("N") + text::kNoCharacter + "XXXX" +
+          text::kNotInCodePage + "page",
+      text::kLine + string("N") + text::kBrokenUtf8,
+      text::kPageNotDetermined,
       text::kChangedWhileRead,
   };
   for (const string& message : messages)
     EXPECT_NE(string::npos, page.find(squeeze(message)))
         << "the manual page lacks: " << squeeze(message);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// The page quotes the help screen's usage line and its lines on /utf8 as
+// the program prints them.
+TEST(ManPageTest, QuotesTheHelpScreen) {
+  const std::string page = page_text();
+  std::vector<std::string> quoted_lines;
+  for (const std::string& line : lines_of(help_text())) {
+    if (line.find(std::string(platform::kProgramFile) + " [") == 0)
+      quoted_lines.push_back(line);
+  }
+  ASSERT_EQ(1u, quoted_lines.size()) << "no usage line in:\n" << help_text();
+  // The block on /utf8 runs to the next empty line.
+  bool inside = false;
+  for (const std::string& line : lines_of(text::kHelpParameters)) {
+    inside =
+        !line.empty() && (inside || line.find("/utf8 - ") != std::string::npos);
+    if (inside)
+      quoted_lines.push_back(line);
+  }
+  ASSERT_EQ(3u, quoted_lines.size()) << "no block on /utf8";
+  for (const std::string& line : quoted_lines)
+    EXPECT_NE(std::string::npos, page.find(squeeze(line)))
+        << "the manual page lacks: " << squeeze(line);
 }
 
 TEST(ManPageTest, ExitCodesAsBothPlatformsSeeThem) {

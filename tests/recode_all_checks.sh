@@ -7,12 +7,15 @@ problem() {
   problems=$((problems + 1))
 }
 
-# Text in code page 866 or 1251, with DOS line breaks.
+# Text in code page 866 or 1251, or in UTF-8, with DOS line breaks.
 dos_text() {
   printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP866
 }
 win_text() {
   printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP1251
+}
+utf8_text() {
+  printf '%s\r\n' "$@"
 }
 
 # Whether file $1 holds what iconv makes of $2 from code page $3 to $4.

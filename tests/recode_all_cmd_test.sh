@@ -148,6 +148,30 @@ $out"
   done
 done
 
+# ---- /utf8: a text in 866 and one in 1251 go into UTF-8; a rerun finds
+# both in UTF-8 already.
+mkdir "$t/u8"
+prose dos_text >"$t/u8/dos.txt"
+prose win_text >"$t/u8/win.txt"
+for round in 1 2; do
+  run_in . /utf8 u8
+  [ "$status" -eq 0 ] || problem "/utf8, run $round: ERRORLEVEL $status, not 0:
+$out"
+  if [ "$round" -eq 1 ]; then
+    expect_line 'recoded   "dos.txt"'
+    expect_line 'recoded   "win.txt"'
+    expect_line "2 files: 2 recoded, 0 unchanged"
+  else
+    expect_line 'unchanged "dos.txt"'
+    expect_line 'unchanged "win.txt"'
+    expect_line "2 files: 0 recoded, 2 unchanged"
+  fi
+  for name in dos.txt win.txt; do
+    prose utf8_text | cmp -s - "$t/u8/$name" ||
+      problem "/utf8, run $round: $name is not the text in UTF-8"
+  done
+done
+
 # ---- Nothing to do, and wrong command lines.
 mkdir "$t/none"
 run_in none
@@ -157,6 +181,15 @@ run_in . a b c
 [ "$status" -eq 2 ] || problem "three names: ERRORLEVEL $status, not 2"
 run_in . missing-dir
 [ "$status" -eq 2 ] || problem "missing DIR: ERRORLEVEL $status, not 2"
+# Two targets, before any directory is looked at.
+for args in "/dos /utf8 u8" "/UTF8 /dos"; do
+  # shellcheck disable=SC2086 # the words are the arguments
+  run_in . $args
+  case $status:$out in
+    "2:usage: "*) ;;
+    *) problem "'$args': ERRORLEVEL $status, not 2 for usage: $out" ;;
+  esac
+done
 (cd "$t" && KIRTRAN='Z:\no\such.exe' wine cmd /c recode-all.cmd -in \
   </dev/null >"$scratch/out" 2>&1)
 status=$?

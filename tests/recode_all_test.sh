@@ -165,6 +165,40 @@ for round in 1 2; do
     problem "into OUTDIR, run $round: a text in 866 was changed"
 done
 
+# ---- /utf8: a text in 866 and one in 1251 go into UTF-8; a rerun finds
+# both in UTF-8 already, in place and into OUTDIR.
+d=$scratch/utf8
+mkdir -p "$d/in"
+prose dos_text >"$d/in/dos.txt"
+prose win_text >"$d/in/win.txt"
+for round in 1 2; do
+  run_in "$d" /utf8 in
+  [ "$status" -eq 0 ] || problem "/utf8, run $round: exit status $status:
+$out"
+  if [ "$round" -eq 1 ]; then
+    expect_line "recoded   dos.txt"
+    expect_line "recoded   win.txt"
+    expect_line "2 files: 2 recoded, 0 unchanged"
+  else
+    expect_line "unchanged dos.txt"
+    expect_line "unchanged win.txt"
+    expect_line "2 files: 0 recoded, 2 unchanged"
+  fi
+  for name in dos.txt win.txt; do
+    prose utf8_text | cmp -s - "$d/in/$name" ||
+      problem "/utf8, run $round: $name is not the text in UTF-8"
+  done
+done
+run_in "$d" /UTF8 in out
+expect_line "2 files: 0 recoded, 2 unchanged"
+prose utf8_text | cmp -s - "$d/out/win.txt" ||
+  problem "/utf8 into OUTDIR: a text in UTF-8 was changed"
+# And back: UTF-8 goes into 1251 by default.
+run_in "$d" in
+expect_line "2 files: 2 recoded, 0 unchanged"
+prose win_text | cmp -s - "$d/in/dos.txt" ||
+  problem "UTF-8 in place: dos.txt is not the text in 1251"
+
 # ---- Run from a directory the user may not write: the temporary files
 # are made beside the outputs.
 if [ "$(id -u)" -ne 0 ]; then
@@ -187,6 +221,15 @@ for args in "a b c" "/dos a b c" "missing-dir"; do
   # shellcheck disable=SC2086 # the words are the arguments
   run_in "$scratch" $args
   [ "$status" -eq 2 ] || problem "'$args': exit status $status, not 2"
+done
+# Two targets, before any directory is looked at.
+for args in "/dos /utf8 in-place" "/UTF8 /dos"; do
+  # shellcheck disable=SC2086 # the words are the arguments
+  run_in "$scratch" $args
+  case $status:$out in
+    "2:usage: "*) ;;
+    *) problem "'$args': exit status $status, not 2 for usage: $out" ;;
+  esac
 done
 out=$(cd "$scratch/in-place" &&
   KIRTRAN=$scratch/no-such-program sh "$script" 2>&1)
