@@ -276,7 +276,7 @@ TEST_F(WindowsTest, VersionResourceAndManifest) {
   EXPECT_EQ("kirtran.exe", version_string(info, "OriginalFilename"));
   EXPECT_NE(
       std::string::npos,
-      version_string(info, "FileDescription").find("code pages 866 and 1251"));
+      version_string(info, "FileDescription").find("code pages 866, 1251 and UTF-8"));
   EXPECT_NE(std::string::npos,
             version_string(info, "LegalCopyright").find("MIT License"));
 
