@@ -274,9 +274,8 @@ TEST_F(WindowsTest, VersionResourceAndManifest) {
   EXPECT_EQ(KIRTRAN_VERSION, version_string(info, "ProductVersion"));
   EXPECT_EQ("kirtran", version_string(info, "ProductName"));
   EXPECT_EQ("kirtran.exe", version_string(info, "OriginalFilename"));
-  EXPECT_NE(
-      std::string::npos,
-      version_string(info, "FileDescription").find("code pages 866, 1251 and UTF-8"));
+  EXPECT_NE(std::string::npos, version_string(info, "FileDescription")
+                                   .find("code pages 866, 1251 and UTF-8"));
   EXPECT_NE(std::string::npos,
             version_string(info, "LegalCopyright").find("MIT License"));
 
