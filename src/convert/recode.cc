@@ -219,9 +219,14 @@ void table_road(Pass* pass, const Plan& plan) {
   }
 }
 
-// Input bytes a block of output takes: a byte of 866 or 1251 is three of
-// UTF-8 at most, and room is left for the end-of-file mark.
-const size_t kToUtf8Piece = (kWriterBlockSize - 1) / kMaxUtf8Bytes;
+// A block of output is handed over once it has no room left for this much
+// more input: a byte of 866 or 1251 is three of UTF-8 at most, and one byte
+// is kept for the end-of-file mark.
+const size_t kToUtf8Piece = 4096;
+
+size_t utf8_room(size_t used) {
+  return (kWriterBlockSize - 1 - used) / kMaxUtf8Bytes;
+}
 
 // 866 or 1251 into UTF-8.  The judgement watches the rest of the text
 // as the table road's does.
@@ -240,25 +245,28 @@ void to_utf8_road(Pass* pass, const Plan& plan) {
       unsigned char* block = free_block(&pass->writer);
       if (block == nullptr)
         return;
-      size_t piece =
-          text_size - done < kToUtf8Piece ? text_size - done : kToUtf8Piece;
-      Utf8Pass step =
-          encode_utf8(plan.page, in + done, piece, block, &scan->line_feeds);
-      scan->bytes += step.taken;
-      if (step.taken > 0)
-        scan->last = in[done + step.taken - 1];
-      if (step.stop != Utf8Stop::End) {
-        pass->outcome =
-            not_supported(*pass->options, stop_reason(*scan, step, plan.page));
-        return;
-      }
-      done += piece;
-      size_t out = step.written;
+      size_t used = 0;
+      do {
+        size_t piece = text_size - done < utf8_room(used) ? text_size - done
+                                                          : utf8_room(used);
+        Utf8Pass step = encode_utf8(plan.page, in + done, piece, block + used,
+                                    &scan->line_feeds);
+        scan->bytes += step.taken;
+        if (step.taken > 0)
+          scan->last = in[done + step.taken - 1];
+        if (step.stop != Utf8Stop::End) {
+          pass->outcome = not_supported(*pass->options,
+                                        stop_reason(*scan, step, plan.page));
+          return;
+        }
+        done += piece;
+        used += step.written;
+      } while (done < text_size && utf8_room(used) >= kToUtf8Piece);
       if (done == text_size && pass->end_mark) {
-        block[out++] = kEndOfFileMark;
+        block[used++] = kEndOfFileMark;
         pass->mark_kept = true;
       }
-      hand_over(&pass->writer, out);
+      hand_over(&pass->writer, used);
     }
   }
 }
