@@ -13,13 +13,16 @@ ctest --test-dir build-test --output-on-failure || status=$?
 # ctest shows a skipped test without its reason.
 scripts/skip-reasons.sh build-test
 [ "$status" = 0 ] || exit "$status"
-# The judgement of the code page, measured on real Russian, Ukrainian and
-# Bulgarian texts from Debian's packages: the set it was tuned on, and a
-# held-out set it never was.
+# The judgement of the code page, and the runs into UTF-8 and out of it,
+# measured on real Russian, Ukrainian and Bulgarian texts from Debian's
+# packages: the set the judgement was tuned on, and a held-out set it
+# never was.
 tests/corpus/build.sh build-test/corpus
 build-test/kirtran_judge_corpus build-test/corpus
+build-test/kirtran_utf8_corpus build-test/corpus
 tests/corpus/build.sh build-test/corpus-held-out held-out
 build-test/kirtran_judge_corpus build-test/corpus-held-out
+build-test/kirtran_utf8_corpus build-test/corpus-held-out
 # The Windows program, cross-built, under Wine: the same end-to-end tests
 # and the checks only it has.
 scripts/test-windows.sh

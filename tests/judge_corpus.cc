@@ -20,65 +20,16 @@
 // Prints the figures; exits 1 when a target is missed.
 //
 //   kirtran_judge_corpus CORPUS_DIR
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/block.h"
 #include "convert/block_writer.h"
+#include "corpus.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> text_names(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr)
-    return names;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
-      names.push_back(name);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-enum class Letters { All, Both, Russian };
-
-// Code points U+0400-U+04FF; or only those 866 and 1251 both have (not
-// І і Ґ ґ, which 866 lacks); or only Russian ones (KOI8-R has no other).
-size_t cyrillic_letters(const std::string& utf8, Letters which = Letters::All) {
-  size_t n = 0;
-  for (size_t i = 0; i + 1 < utf8.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c != 0xD0 && c != 0xD1 && c != 0xD2 && c != 0xD3)
-      continue;
-    unsigned code = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
-    if ((static_cast<unsigned char>(utf8[i + 1]) & 0xC0) != 0x80)
-      continue;
-    bool russian =
-        (code >= 0x410 && code <= 0x44F) || code == 0x401 || code == 0x451;
-    if (which == Letters::Russian && !russian)
-      continue;
-    if (which == Letters::Both &&
-        (code == 0x406 || code == 0x456 || code == 0x490 || code == 0x491))
-      continue;
-    ++n;
-  }
-  return n;
-}
 
 struct Judged {
   bool text = false;  // passed the text rules
@@ -120,40 +71,6 @@ Action action(Direction d, const Judgement& j) {
 const char* verdict_name(Page p) {
   return p == Page::Unknown ? "cannot tell" : page_name(p);
 }
-
-const int kBands = 4;
-const char* const kBandNames[kBands] = {"<10", "10-49", "50-99", "100+"};
-
-int band_of(size_t letters) {
-  return letters < 10 ? 0 : letters < 50 ? 1 : letters < 100 ? 2 : 3;
-}
-
-// One measure, counted by band: how many of how many met it.
-struct Measure {
-  const char* name;
-  // The least share that meets the target in each band (-1: not held).
-  double target[kBands];
-  size_t met[kBands] = {};
-  size_t all[kBands] = {};
-
-  void add(size_t letters, bool ok) {
-    int b = band_of(letters);
-    ++all[b];
-    met[b] += ok;
-  }
-  bool print() const {
-    bool ok = true;
-    std::printf("  %-34s", name);
-    for (int b = 0; b < kBands; ++b) {
-      std::printf("  %s: %zu/%zu", kBandNames[b], met[b], all[b]);
-      if (target[b] >= 0 && all[b] > 0 &&
-          static_cast<double>(met[b]) < target[b] * static_cast<double>(all[b]))
-        ok = false;
-    }
-    std::printf("%s\n", ok ? "" : "  << TARGET MISSED");
-    return ok;
-  }
-};
 
 struct Tally {
   Measure first_dos{"first run, 866 -> 1251 recoded", {1, 1, 1, 1}};
