@@ -80,7 +80,7 @@ struct Tally {
   Measure second_win{"second run, 1251 -> 866 caught", {-1, 0.99, 1, 1}};
   Measure second_nbsp{"second run, 1251+NBSP caught", {-1, 0.99, 1, 1}};
   Measure koi8{"KOI8-R refused (Russian letters)", {-1, 0.99, 1, 1}};
-  Measure utf8{"UTF-8 refused", {-1, 1, 1, 1}};
+  Measure utf8{"UTF-8 judged UTF-8", {-1, 1, 1, 1}};
   Measure mixed{"mixed, refused at the right line", {1, 1, 1, 1}};
   Measure mixed_far{"  of them past the first 64 KiB", {1, 1, 1, 1}};
 };
@@ -231,9 +231,9 @@ int main(int argc, char** argv) {
     }
     Judged u = judge(to_win, utf8);
     if (u.text) {
-      bool refused = u.verdict.page == Page::Utf8;
-      t.utf8.add(letters, refused);
-      if (!refused && letters >= 10)
+      bool judged = u.verdict.page == Page::Utf8;
+      t.utf8.add(letters, judged);
+      if (!judged && letters >= 10)
         print_miss("UTF-8", name, letters, u.verdict);
     }
     // Mixed texts: each majority, 1 and 3 lines of the other.

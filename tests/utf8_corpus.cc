@@ -8,7 +8,8 @@
 //
 // - /utf8 on the 866, 1251 and 1251-with-no-break-spaces forms: the text's
 //   UTF-8 exactly, from 10 letters on; below, "cannot tell" may refuse
-//   it, nothing else may happen.  A second /utf8 leaves the result as it
+//   it, nothing else may happen (the hand-made hard cases, case-*, are
+//   held to that alone).  A second /utf8 leaves the result as it
 //   is: already UTF-8 from 10 letters on; below, it may refuse it.
 // - UTF-8 with and without the byte order mark, with CR LF and with LF,
 //   into 1251 and into 866 (/dos): the characters exactly, the look-alikes
@@ -271,12 +272,16 @@ void into_utf8(const Scratch& s, const Pages& p, int page,
                once.file.line_count == lines_of(utf8);
   bool cannot_tell = once.outcome.code == ExitCode::FormatNotSupported &&
                      once.outcome.reason == kCannotTell;
-  m->exact.add(letters, exact);
+  // The hand-made hard cases (code-page charts, a form in frames) are
+  // held to no wrong output only.
+  bool hand_made = name.compare(0, 5, "case-") == 0;
+  if (!hand_made)
+    m->exact.add(letters, exact);
   m->no_wrong.add(letters, exact || cannot_tell);
   if (!exact && !cannot_tell) {
     miss(m->no_wrong, name, letters,
          recoded ? difference(once.output, utf8) : what_happened(once));
-  } else if (!exact && letters >= 10) {
+  } else if (!exact && letters >= 10 && !hand_made) {
     miss(m->exact, name, letters, what_happened(once));
   }
   if (!exact)

@@ -38,6 +38,11 @@ const uint32_t kSignsPerLetter = 2;
 // line never come near.
 const int64_t kLineMargin = 40 * 16;
 const uint32_t kLineLetters = 20;
+// What a text of no verdict leans to: into UTF-8 a text must be read in
+// one of the two, and every text of 10 letters or more is.
+const int64_t kLeanMargin = 8 * 16;
+const uint32_t kLeanLetters = 10;
+const int64_t kLeanSlack = 16;  // per letter
 
 inline void read_class(Reading* r, unsigned char cls, bool repeated) {
   if (cls == kSkip)
@@ -88,6 +93,30 @@ Page best_reading(const Readings& r, int64_t margin, uint32_t letters) {
       return Page::Unknown;
   }
   return kScored[best];
+}
+
+// A text no verdict is given on, told between 866 and 1251 alone, by a
+// smaller margin and whatever its frames (a form drawn in box drawing):
+// the one read better, of kLeanLetters letters or more, or Unknown.  A
+// reading with more signs than letters (a code-page chart read in the
+// other code page) is no text's: the other one is taken instead, if it
+// reads nearly as well.
+Page leaning(const Readings& r) {
+  bool dos_best = r.page[0].score >= r.page[1].score;
+  const Reading& best = r.page[dos_best ? 0 : 1];
+  const Reading& other = r.page[dos_best ? 1 : 0];
+  Page best_page = dos_best ? Page::Dos : Page::Win;
+  Page other_page = dos_best ? Page::Win : Page::Dos;
+  int64_t margin = best.score - other.score;
+  if (best.signs > best.letters) {
+    bool other_reads = other.signs <= other.letters &&
+                       other.letters >= kLeanLetters &&
+                       margin <= kLeanSlack * other.letters;
+    return other_reads ? other_page : Page::Unknown;
+  }
+  if (best.letters < kLeanLetters || margin < kLeanMargin)
+    return Page::Unknown;
+  return best_page;
 }
 
 // A line is told between 866 and 1251 alone: the margin is over the other
@@ -146,8 +175,12 @@ void read_utf8(Utf8Look* u, unsigned char c) {
     u->pending = 1;
     if (c == 0xD0 || c == 0xD1)
       ++u->cyrillic;
+    if (c == 0xC2 || c == 0xD0 || c == 0xD1)
+      ++u->usual;
   } else if (c >= 0xE0 && c <= 0xEF) {
     u->pending = 2;
+    if (c == 0xE2)
+      ++u->usual;
     if (c == 0xE0)
       u->low = 0xA0;
     if (c == 0xED)
@@ -371,11 +404,13 @@ Judgement judge_text(const TextClues& clues, uint64_t size,
     j.page = Page::Unknown;
   // The mark of UTF-8 says what the text is, even where it breaks.  And
   // Cyrillic letters in UTF-8 that no code page reads as words: a few
-  // of them and nothing else above ASCII (in 866 or 1251 each would be a
-  // frame sign or a capital before a sign), or more of them with bytes
-  // that break UTF-8 (which the decoding then names).
+  // of them and nothing above ASCII but them and the usual signs (a
+  // no-break space, quotes, dashes; in 866 or 1251 each would be a frame
+  // sign or a capital before a sign), or more of them with bytes that
+  // break UTF-8 (which the decoding then names).
   bool few_letters = utf8_complete && utf8_so_far(ended) &&
-                     ended.utf8.cyrillic == ended.utf8.sequences;
+                     ended.utf8.cyrillic > 0 &&
+                     ended.utf8.usual == ended.utf8.sequences;
   bool broken_letters = ended.utf8.cyrillic >= kUtf8Sequences;
   if (has_utf8_bom(ended) ||
       (j.page == Page::Unknown && (few_letters || broken_letters) &&
@@ -392,6 +427,8 @@ Judgement judge_text(const TextClues& clues, uint64_t size,
                      ended.first_dos_line < ended.first_win_line);
     j.page = more_dos ? Page::Dos : Page::Win;
   }
+  if (j.page == Page::Unknown)
+    j.leaning = leaning(ended.whole);
   uint64_t other_line = 0;
   if (j.page == Page::Dos)
     other_line = ended.first_win_line;

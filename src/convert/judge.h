@@ -64,6 +64,7 @@ struct Readings {
 struct Utf8Look {
   uint32_t sequences = 0;  // complete multi-byte sequences
   uint32_t cyrillic = 0;   // of them, led by 0xD0 or 0xD1 (U+0400-U+047F)
+  uint32_t usual = 0;      // led by 0xC2, 0xD0, 0xD1 or 0xE2: letters, signs
   unsigned pending = 0;    // continuation bytes still due
   unsigned char low = 0x80, high = 0xBF;  // the next continuation's range
   bool broken = false;
@@ -108,6 +109,10 @@ struct Judgement {
   // rest's, which is `page`.
   uint64_t other_line = 0;
   Page other_page = Page::Unknown;
+  // Where `page` is Unknown: 866 or 1251, if the text reads clearly better
+  // in one of them than in the other.  A run into UTF-8 goes by it; a run
+  // between the two code pages recodes such a text anyway.
+  Page leaning = Page::Unknown;
 };
 
 // Whether the look is over: the rest of the text is only watched.

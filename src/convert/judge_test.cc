@@ -195,6 +195,31 @@ TEST(JudgeTest, ALineInTheOtherCodePageAnywhere) {
   }
 }
 
+// A text no verdict is given on still leans to 866 or 1251 when it reads
+// clearly better in one of them, with 10 letters or more: enough for a run
+// into UTF-8.  A frame alone, or a handful of letters, leans nowhere.
+TEST(JudgeTest, Leaning) {
+  const std::string frame =
+      "\xc9\xcd\xcd\xcd\xbb\r\n\xba   \xba\r\n"
+      "\xc8\xcd\xcd\xcd\xbc\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Page leaning;
+  } cases[] = {
+      {"866 capitals", dos("ЗАКОН КОНВЭЯ\r\n"), Page::Dos},
+      {"1251, a short line", win("-- Лихтенберг\r\n"), Page::Win},
+      {"a frame", frame, Page::Unknown},
+      {"a handful of letters", dos("Да, нет.\r\n"), Page::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Judgement j = judge(c.bytes);
+    EXPECT_EQ(Page::Unknown, j.page);
+    EXPECT_EQ(c.leaning, j.leaning);
+  }
+}
+
 // ASCII tells nothing: after any amount of it the text is judged from its
 // first byte above ASCII on, and lines are counted from the start.
 TEST(JudgeTest, AfterMuchAscii) {

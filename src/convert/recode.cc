@@ -397,6 +397,11 @@ Outcome choose_road(const RunOptions& options, const Judgement& start,
       plan->road = Road::Copy;
       return passed();
     case Page::Unknown:
+      if (start.leaning != Page::Unknown) {
+        plan->road = Road::ToUtf8;
+        plan->page = start.leaning;
+        return passed();
+      }
       if (all_ascii(pass.head.get(), pass.head_size)) {
         plan->road = Road::Copy;
         plan->ascii_only = true;
@@ -413,8 +418,9 @@ Outcome choose_road(const RunOptions& options, const Judgement& start,
 Outcome check_whole(const RunOptions& options, const Plan& plan,
                     const TextScan& scan) {
   Judgement whole = judge_scan(scan);
+  Page page = whole.page == Page::Unknown ? whole.leaning : whole.page;
   if (plan.road == Road::ToUtf8 &&
-      (whole.other_line != 0 || whole.page != plan.page)) {
+      (whole.other_line != 0 || page != plan.page)) {
     std::string reason = refusal(whole);
     return not_supported(options,
                          reason.empty() ? text::kPageNotDetermined : reason);
