@@ -175,12 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (verdict.page != modelled.page ||
       verdict.other_line != modelled.other_line)
     mismatch("the verdict differs from the model's", in.text_size);
-  // What the look sees whole must hold for the verdict: UTF-8 only for
-  // valid UTF-8; a code page only for a text with letters; a line in
-  // another code page within the text's lines.
+  // What the look sees whole must hold for the verdict: UTF-8 that breaks
+  // (taken for UTF-8 so that the decoding names the break) never passes
+  // for UTF-8 throughout; a code page only for a text with letters; a
+  // line in another code page within the text's lines.
   if (in.text_size <= kLookSize && verdict.page == Page::Utf8 &&
-      !valid_utf8(text, in.text_size))
-    mismatch("invalid UTF-8 judged UTF-8", in.text_size);
+      !valid_utf8(text, in.text_size) &&
+      utf8_throughout(scan.clues, in.text_size, last))
+    mismatch("invalid UTF-8 taken for UTF-8 throughout", in.text_size);
   // (The letters of a last line without a line feed are in `line`.)
   const TextClues& c = scan.clues;
   uint32_t letters = c.whole.page[0].letters + c.whole.page[1].letters +
