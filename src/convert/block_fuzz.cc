@@ -173,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t last = in.text_size > 0 ? text[in.text_size - 1] : 0;
   Judgement modelled = judge_text(model, in.text_size, last);
   if (verdict.page != modelled.page ||
-      verdict.other_line != modelled.other_line)
+      verdict.other_line != modelled.other_line ||
+      verdict.leaning != modelled.leaning)
     mismatch("the verdict differs from the model's", in.text_size);
   // What the look sees whole must hold for the verdict: UTF-8 that breaks
   // (taken for UTF-8 so that the decoding names the break) never passes
