@@ -804,6 +804,34 @@ KIRTRAN_AVX512_TARGET Utf8Stop decode_avx512(const PageTables& t,
       feeds += count64(lf);
       continue;
     }
+    // Most steps of a Russian text hold ASCII and the letters alone, А-я
+    // (D0 90-BF, D1 80-8F: each second byte plus the run's addend) and Ёё.
+    uint64_t d0 = _mm512_cmpeq_epi8_mask(v, byte(0xD0));
+    uint64_t d1 = _mm512_cmpeq_epi8_mask(v, byte(0xD1));
+    uint64_t after_d0 = d0 << 1, after_d1 = d1 << 1;
+    uint64_t run_a =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, byte(0x90)), byte(0x2F)) &
+        after_d0;
+    uint64_t run_b =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, byte(0x80)), byte(0x0F)) &
+        after_d1;
+    uint64_t yo_upper = _mm512_cmpeq_epi8_mask(v, byte(0x81)) & after_d0;
+    uint64_t yo_lower = _mm512_cmpeq_epi8_mask(v, byte(0x91)) & after_d1;
+    uint64_t seconds = run_a | run_b | yo_upper | yo_lower;
+    if (stops == 0 && (d0 | d1) >> 63 == 0 && (high & ~(d0 | d1)) == seconds &&
+        seconds == (after_d0 | after_d1)) {
+      __m512i letters = _mm512_mask_add_epi8(v, run_a, v, byte(t.runs.d0_add));
+      letters =
+          _mm512_mask_add_epi8(letters, run_b, letters, byte(t.runs.d1_add));
+      letters = _mm512_mask_mov_epi8(letters, yo_upper, byte(t.runs.yo_upper));
+      letters = _mm512_mask_mov_epi8(letters, yo_lower, byte(t.runs.yo_lower));
+      uint64_t keep = ~(d0 | d1);
+      _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, letters));
+      o += count64(keep);
+      i += 64;
+      feeds += count64(lf);
+      continue;
+    }
     uint64_t ascii = ~high;
     uint64_t cont =
         _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, byte(0xC0)), byte(0x80));
