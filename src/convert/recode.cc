@@ -276,51 +276,73 @@ bool starts_with_bom(const unsigned char* data, size_t size) {
 }
 
 // UTF-8 into 866 or 1251.  Decoding checks every byte, so no judgement
-// needs to watch.  A sequence that a piece cuts waits at the front of the
-// buffer for the rest; the byte order mark is not written.
+// needs to watch.  The text is read two blocks ahead, so that each block
+// of output, about half as big as its UTF-8, is filled before it is
+// handed over; a character the end of what was read cuts waits for the
+// rest.  The byte order mark is not written.
 void from_utf8_road(Pass* pass, const Plan& plan) {
+  const size_t kInputSize = 2 * kWriterBlockSize;
+  const size_t kLeastRoom = 4096;
   TextScan* scan = pass->scan;
-  pass->input.reset(new unsigned char[kWriterBlockSize]);
+  pass->input.reset(new unsigned char[kInputSize]);
   unsigned char* in = pass->input.get();
-  size_t carried = 0;
+  size_t have = 0, at = 0;
+  bool ended = false, mark = false;
+  unsigned char* block = nullptr;
+  size_t used = 0;
   for (;;) {
-    size_t n = take(pass, in + carried, kWriterBlockSize - carried);
-    if (n == 0) {
-      // The text ends inside a character.
-      if (carried > 0 && pass->outcome.code == ExitCode::Success)
-        pass->outcome =
-            not_supported(*pass->options,
-                          line_reason(scan->line_feeds + 1, text::kBrokenUtf8));
-      return;
+    if (!ended && have - at < kWriterBlockSize) {
+      std::memmove(in, in + at, have - at);
+      have -= at;
+      at = 0;
+      size_t n = take(pass, in + have, kInputSize - have);
+      if (pass->outcome.code != ExitCode::Success)
+        return;
+      ended = n == 0;
+      if (n > 0)
+        mark = pass->end_mark;
+      have += n;
     }
-    size_t size = carried + n;
-    size_t text_size = size - (pass->end_mark ? 1 : 0);
-    size_t start =
-        scan->bytes == 0 && carried == 0 && starts_with_bom(in, text_size) ? 3
-                                                                           : 0;
-    scan->bytes += start;
-    unsigned char* block = free_block(&pass->writer);
-    if (block == nullptr)
-      return;
-    Utf8Pass step = decode_utf8(plan.page, in + start, text_size - start, block,
+    size_t text_end = have - (mark ? 1 : 0);
+    if (scan->bytes == 0 && starts_with_bom(in + at, text_end - at)) {
+      at += 3;
+      scan->bytes = 3;
+    }
+    if (block == nullptr) {
+      block = free_block(&pass->writer);
+      if (block == nullptr)
+        return;
+      used = 0;
+    }
+    size_t room = kWriterBlockSize - 1 - used;  // a byte kept for the mark
+    size_t piece = text_end - at < room ? text_end - at : room;
+    bool to_the_end = at + piece == text_end;
+    Utf8Pass step = decode_utf8(plan.page, in + at, piece, block + used,
                                 &scan->line_feeds, &scan->lookalikes);
     scan->bytes += step.taken;
     if (step.taken > 0)
-      scan->last = in[start + step.taken - 1];
-    bool cut = step.stop == Utf8Stop::Cut && !pass->end_mark;
-    if (step.stop != Utf8Stop::End && !cut) {
+      scan->last = in[at + step.taken - 1];
+    at += step.taken;
+    used += step.written;
+    // A character cut by the end of the text, not just of what was read
+    // or of the room left, is broken.
+    bool waits = step.stop == Utf8Stop::Cut && !(ended && to_the_end);
+    if (step.stop != Utf8Stop::End && !waits) {
       pass->outcome =
           not_supported(*pass->options, stop_reason(*scan, step, plan.page));
       return;
     }
-    size_t out = step.written;
-    if (pass->end_mark) {
-      block[out++] = kEndOfFileMark;
+    bool done = ended && at == text_end;
+    if (done && mark) {
+      block[used++] = kEndOfFileMark;
       pass->mark_kept = true;
     }
-    hand_over(&pass->writer, out);
-    carried = text_size - start - step.taken;
-    std::memmove(in, in + start + step.taken, carried);
+    if (done || kWriterBlockSize - 1 - used < kLeastRoom) {
+      hand_over(&pass->writer, used);
+      block = nullptr;
+    }
+    if (done)
+      return;
   }
 }
 
