@@ -519,9 +519,7 @@ bool recode_tiers(Direction direction, TextScan* scan, unsigned char* data,
 bool recode_block(Direction direction, TextScan* scan, unsigned char* data,
                   size_t size) {
   // The judgement comes first, at the bytes as they were.
-  look_at_text(&scan->clues, data, size, scan->bytes);
-  watch_text(&scan->clues, data, size, scan->bytes, scan->line_feeds,
-             scan->last, find_suspect);
+  watch_block(scan, data, size);
   return recode_tiers(direction, scan, data, size);
 }
 

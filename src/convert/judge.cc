@@ -212,6 +212,13 @@ bool has_utf16_bom(const TextClues& clues) {
 // UTF-8 never holds.
 const uint32_t kUtf8Sequences = 6;
 
+// Whether the text's last UTF-8 sequence is complete: as the look saw it
+// when it saw the whole text, else by the last byte.
+bool utf8_ends_whole(const TextClues& clues, uint64_t size,
+                     unsigned char last) {
+  return size <= clues.looked ? clues.utf8.pending == 0 : last < 0xC0;
+}
+
 bool utf8_so_far(const TextClues& clues) {
   return !clues.utf8.broken && !clues.utf8_broken_later &&
          (has_utf8_bom(clues) || clues.utf8.sequences > 0);
@@ -392,8 +399,7 @@ Judgement judge_text(const TextClues& clues, uint64_t size,
     j.page = Page::Utf16;
     return j;
   }
-  bool whole = size <= ended.looked;
-  bool utf8_complete = whole ? ended.utf8.pending == 0 : last < 0xC0;
+  bool utf8_complete = utf8_ends_whole(ended, size, last);
   if (utf8_complete && utf8_so_far(ended) &&
       (has_utf8_bom(ended) || ended.utf8.sequences >= kUtf8Sequences)) {
     j.page = Page::Utf8;
@@ -445,8 +451,8 @@ Judgement judge_text(const TextClues& clues, uint64_t size,
 
 bool utf8_throughout(const TextClues& clues, uint64_t size,
                      unsigned char last) {
-  bool complete = size <= clues.looked ? clues.utf8.pending == 0 : last < 0xC0;
-  return complete && !clues.utf8.broken && !clues.utf8_broken_later;
+  return utf8_ends_whole(clues, size, last) && !clues.utf8.broken &&
+         !clues.utf8_broken_later;
 }
 
 bool looks_utf16(const TextClues& clues) {

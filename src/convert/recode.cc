@@ -59,11 +59,7 @@ enum class Road {
 
 struct Plan {
   Road road = Road::Table;
-  bool recode = true;         // Table: recode, or copy a text already recoded
   Page page = Page::Unknown;  // ToUtf8: the text's; FromUtf8: the output's
-  // Copy: a text whose start holds no letters at all is UTF-8 only while
-  // the rest stays ASCII.
-  bool ascii_only = false;
 };
 
 // The input as it is read: never more than one byte past the size it had
@@ -99,13 +95,6 @@ size_t read_more(Input* in, unsigned char* buffer, size_t size) {
 bool ends_with_mark(const Input& in, const unsigned char* block, size_t size) {
   return size > 0 && in.total == in.expected &&
          block[size - 1] == kEndOfFileMark;
-}
-
-bool all_ascii(const unsigned char* data, size_t size) {
-  unsigned char any = 0;
-  for (size_t i = 0; i < size; ++i)
-    any |= data[i];
-  return any < 0x80;
 }
 
 // The start of the text, held until it has been judged: up to the end of
@@ -178,21 +167,18 @@ std::string stop_reason(const TextScan& scan, const Utf8Pass& step, Page page) {
   }
 }
 
-// Checks, recodes (or, `recode` false, only checks) and hands over one
-// piece of text in a free block, the end mark included.
-bool table_block(Pass* pass, bool recode, bool ascii_only, unsigned char* block,
-                 size_t size, unsigned char* copy) {
+// Checks, recodes (or, with a `copy` to check and judge it on, only
+// checks) and hands over one piece of text in a free block, the end mark
+// included.
+bool table_block(Pass* pass, unsigned char* block, size_t size,
+                 unsigned char* copy) {
   size_t text_size = size - (pass->end_mark ? 1 : 0);
   unsigned char* text = block;
-  if (!recode) {
-    // A text already recoded is checked and judged on a copy, so that the
-    // text copied is known to be the one judged.
+  if (copy != nullptr) {
+    // A text already in the code page asked for is checked and judged on
+    // a copy, so that the text copied is known to be the one judged.
     std::memcpy(copy, block, text_size);
     text = copy;
-    if (ascii_only && !all_ascii(text, text_size)) {
-      pass->outcome = not_supported(*pass->options, text::kPageNotDetermined);
-      return false;
-    }
   }
   if (!recode_block(pass->options->direction, pass->scan, text, text_size)) {
     pass->outcome = not_supported(*pass->options, broken_rule(*pass->scan));
@@ -206,15 +192,14 @@ bool table_block(Pass* pass, bool recode, bool ascii_only, unsigned char* block,
 // The table road: each block recoded where it lies.
 void table_road(Pass* pass, const Plan& plan) {
   std::unique_ptr<unsigned char[]> copy;
-  if (!plan.recode)
+  if (plan.road == Road::Copy)
     copy.reset(new unsigned char[kWriterBlockSize]);
   for (;;) {
     unsigned char* block = free_block(&pass->writer);
     if (block == nullptr)
       return;  // the writer's failure is reported by the caller
     size_t size = take(pass, block, kWriterBlockSize);
-    if (size == 0 || !table_block(pass, plan.recode, plan.ascii_only, block,
-                                  size, copy.get()))
+    if (size == 0 || !table_block(pass, block, size, copy.get()))
       return;
   }
 }
@@ -374,7 +359,7 @@ Outcome judge_start(Pass* pass, Judgement* start) {
         return failed(ExitCode::CannotWriteTemp);
       std::memcpy(block, head, have);
       pass->end_mark = false;
-      if (!table_block(pass, true, false, block, have, nullptr))
+      if (!table_block(pass, block, have, nullptr))
         return pass->outcome;
       have = 0;
     }
@@ -424,9 +409,10 @@ Outcome choose_road(const RunOptions& options, const Judgement& start,
         plan->page = start.leaning;
         return passed();
       }
-      if (all_ascii(pass.head.get(), pass.head_size)) {
+      // The look goes on while the text is ASCII: a start judged with
+      // nothing above ASCII is the whole text, UTF-8 already.
+      if (!pass.scan->clues.any_high) {
         plan->road = Road::Copy;
-        plan->ascii_only = true;
         return passed();
       }
       return not_supported(options, text::kPageNotDetermined);
@@ -448,7 +434,7 @@ Outcome check_whole(const RunOptions& options, const Plan& plan,
                          reason.empty() ? text::kPageNotDetermined : reason);
   }
   // Broken UTF-8 is no UTF-8 to leave as it is.
-  if (plan.road == Road::Copy && !plan.ascii_only &&
+  if (plan.road == Road::Copy &&
       !utf8_throughout(scan.clues, scan.bytes, scan.last)) {
     uint64_t line = scan.clues.utf8_broken_line != 0
                         ? scan.clues.utf8_broken_line
@@ -476,7 +462,7 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
   pass.outcome = judge_start(&pass, &start);
   if (pass.outcome.code == ExitCode::Success) {
     if (copy_only) {
-      plan->recode = false;
+      plan->road = Road::Copy;
     } else {
       pass.outcome = choose_road(options, start, pass, plan);
     }
@@ -484,10 +470,7 @@ Outcome copy_recoded(const RunOptions& options, platform::FileHandle input,
   if (pass.outcome.code == ExitCode::Success) {
     switch (plan->road) {
       case Road::Table:
-        table_road(&pass, *plan);
-        break;
       case Road::Copy:
-        plan->recode = false;
         table_road(&pass, *plan);
         break;
       case Road::ToUtf8:
